@@ -3,7 +3,9 @@
 #include <algorithm>
 
 #include "core/util.h"
+#include "graphics/direct3d.h"
 #include "graphics/direct_draw.h"
+#include "graphics/image_resource.h"
 #include "graphics/text_layout.h"
 #include "graphics/text_renderer.h"
 
@@ -116,6 +118,15 @@ void CRenderQueue::AddModel(IQueuedModel* model) {
     Insert(std::move(node));
 }
 
+void CRenderQueue::AddPicture(CImageFileResource* image, int32_t layer, int32_t x, int32_t y) {
+    if (!image) return;
+    RenderQueueNode node;
+    node.m_kind = QUEUE_NODE_PICTURE;
+    node.m_key = {layer, y, x};
+    node.m_object.Assign(image);
+    Insert(std::move(node));
+}
+
 void CRenderQueue::AddText(const char* text, uint32_t colour, int32_t x, int32_t y) {
     if (!text || !*text) return;
     RenderQueueNode node;
@@ -142,6 +153,11 @@ bool CRenderQueue::Draw() {
         switch (node.m_kind) {
             case QUEUE_NODE_OBJECT:
                 if (CBaseObject* object = node.m_object.GetAs<CBaseObject>()) object->Draw();
+                break;
+            case QUEUE_NODE_PICTURE:
+                if (auto* image = node.m_object.GetAs<CImageFileResource>())
+                    if (CSurfaceResource* target = g_pDirect3D ? g_pDirect3D->GetRenderTarget() : nullptr)
+                        image->Draw(target, node.m_key.x, node.m_key.y, nullptr, 255);
                 break;
             case QUEUE_NODE_MODEL:
                 if (IQueuedModel* model = node.m_model.GetAs<IQueuedModel>()) model->Draw();

@@ -1,5 +1,5 @@
-// CRenderQueue: the game screen's draw list for one frame. Objects, 3D
-// map-object models and texts are queued in (layer, screen y, screen x) order
+// CRenderQueue: the game screen's draw list for one frame. Objects, still
+// pictures, 3D map-object models and texts are queued in (layer, screen y, screen x) order
 // and drawn in that order, so that things lower on the screen cover things
 // higher up; texts go on layer 10, over every object and model of the field.
 #pragma once
@@ -9,10 +9,13 @@
 
 #include "core/base_object.h"
 
+class CImageFileResource;
+
 enum : uint8_t {
     QUEUE_NODE_OBJECT = 0,
     QUEUE_NODE_MODEL = 1,
     QUEUE_NODE_TEXT = 2,
+    QUEUE_NODE_PICTURE = 3,
 };
 inline constexpr int32_t QUEUE_MODEL_LAYER = 5;
 inline constexpr int32_t QUEUE_TEXT_LAYER = 10;
@@ -37,7 +40,7 @@ struct RenderQueueKey {
 struct RenderQueueNode {
     uint8_t m_kind = QUEUE_NODE_OBJECT;
     RenderQueueKey m_key;
-    CWeakRef m_object;   // objects: read as null once the object is gone
+    CWeakRef m_object;   // objects and pictures: read as null once gone
     CWeakRef m_model;    // models: likewise
     std::string m_text;  // texts
     uint32_t m_colour = 0;
@@ -68,6 +71,8 @@ public:
 
     void AddObject(CBaseObject* object);
     void AddModel(IQueuedModel* model);
+    // A still picture drawn as it is with its corner at (x, y) on the layer.
+    void AddPicture(CImageFileResource* image, int32_t layer, int32_t x, int32_t y);
     void AddText(const char* text, uint32_t colour, int32_t x, int32_t y);
     void Clear();
 

@@ -196,6 +196,13 @@ public:
     virtual bool IsWindowShown(const std::string& name) = 0;
     // Where the own character stands; false while there is none.
     virtual bool PlayerPosition(int32_t* x, int32_t* y) = 0;
+    // The map tile the own character stands on (the nearest one on its way);
+    // false while there is none.
+    virtual bool PlayerTile(int32_t* x, int32_t* y) {
+        (void)x;
+        (void)y;
+        return false;
+    }
     // A runner of the named script is running.
     virtual bool IsScriptRunning(const std::string& name) = 0;
     // Writes the last shown frame; false when there is none or it cannot be written.

@@ -110,6 +110,13 @@ public:
         *y = player->GetY();
         return true;
     }
+    bool PlayerTile(int32_t* x, int32_t* y) override {
+        CChar* player = g_pCharMgr ? g_pCharMgr->GetPlayer() : nullptr;
+        if (!player) return false;
+        *x = (player->m_x + 12) / 24;
+        *y = (player->m_y + 6) / 12;
+        return true;
+    }
     bool IsScreenFading() override {
         if (!g_pMainMgr) return false;
         for (CMsgObject* child : g_pMainMgr->Children())

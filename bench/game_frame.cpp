@@ -12,7 +12,6 @@
 // (bench/demo_field.h, CountTimedFrames; no --toggle-collect beside it).
 #include <benchmark/benchmark.h>
 
-#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -35,12 +34,10 @@ void BM_GameFrame(benchmark::State& state) {
     if (g_screenCopySeconds <= 0) g_screenCopySeconds = demofield::TimeScreenCopies(nullptr, 1000);
     demofield::RunFrames(state, "qm_bench_game_frame", int(state.range(0)), {}, g_screenCopySeconds);
 }
-// The timed frames of each size. A smoke run (QM_BENCH_SMOKE, as
-// scripts/build_bench --smoke sets it) checks that each size reaches the
-// field and draws it, which a few frames show as well as 300.
+// The timed frames of each size. A smoke run checks that each size reaches
+// the field and draws it, which a few frames show as well as 300.
 int TimedFrames() {
-    const char* smoke = std::getenv("QM_BENCH_SMOKE");
-    return smoke && *smoke ? 5 : 300;
+    return bench::SmokeRun() ? 5 : 300;
 }
 BENCHMARK(BM_GameFrame)
     ->Arg(50)

@@ -5,7 +5,8 @@
 // file. Then what loaded data costs afterwards: a frame of an event of
 // 100,000 commands, a map block of 65,065 ground objects, every text of a
 // speech file looked up, a crowd's signs under the pointer, its texts past
-// the text cache, a window of crowded map blocks; each reports its cost per command, object or text
+// the text cache, a window of crowded map blocks, of pictures and of
+// animations; each reports its cost per command, object or text
 // against a sample-sized one's in the same run (ratio_to_sample: 1 is
 // linear). Run in the Release build:
 //   build/bench/bench/bench_hostile_input --benchmark_repetitions=3
@@ -14,7 +15,6 @@
 #include <malloc.h>
 #include <zlib.h>
 
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -26,6 +26,8 @@
 #include <vector>
 
 #include "bench/bench_world.h"
+#include "bench/headless_screen.h"
+#include "bench/thread_clock.h"
 #include "core/key_file.h"
 #include "data/data_table.h"
 #include "data/file_resource.h"
@@ -46,6 +48,7 @@
 #include "ui/window_mgr.h"
 #include "windows/community/char_sign_window.h"
 #include "world/map/field_object.h"
+#include "world/map/map_data.h"
 #include "world/map/speech_data.h"
 
 namespace {
@@ -286,14 +289,14 @@ BENCHMARK(BM_PackEntryPastItsMaximum)->Unit(benchmark::kMillisecond);
 
 // ---- What loaded data costs afterwards ----
 
-// Seconds of one call of work, the least of a few.
+// The thread's processor seconds of one call of work, the least of a few
+// (the time it waits for a core on a shared machine left out).
 double Seconds(const std::function<void()>& work, int rounds) {
     double best = 1e9;
     for (int i = 0; i < rounds; ++i) {
-        const auto start = std::chrono::steady_clock::now();
+        const double start = bench::ThreadSeconds();
         work();
-        best =
-            std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+        best = std::min(best, bench::ThreadSeconds() - start);
     }
     return best;
 }
@@ -548,22 +551,30 @@ void BM_CrowdsSignsUnderThePointer(benchmark::State& state) {
 BENCHMARK(BM_CrowdsSignsUnderThePointer)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 // One frame of the text cache of a font (8 pages of rows 14 high) over count
-// distinct texts of about 150 pixels that share their endings ("Player17
+// distinct texts of about width pixels that share their endings ("Player17
 // says: hello!!!!!"): each one's width looked up (measured once), the text
-// looked up, and on a miss room made, taken and the text stored. 3,500 texts (past the cache's pages) against
-// 875 (also past them: the cost per text grows only with the crowd's size), and the sample's 100 (all kept)
-// in sample_*_vs_100.
-double FrameOfCrowdsTexts(size_t count) {
+// looked up, and on a miss room made, taken and the text stored. 3,500 texts
+// (past the cache's pages) against 875 (also past them: the cost per text
+// grows only with the crowd's size), and the sample's 100 (all kept) in
+// large_vs_100_ratio. Then the same past the pages at four times the crowd
+// (14,000 against 875, x4_ratio_to_sample), and with texts as long as a sign
+// takes (99 bytes, some 600 pixels: three rows of a page each), 3,500
+// against 875 (longest_ratio_to_sample).
+double FrameOfCrowdsTextsOf(size_t count, int32_t width) {
     CTextAtlas atlas(14);
     std::vector<std::string> texts;
-    for (size_t i = 0; i < count; ++i) texts.push_back("Player" + std::to_string(i) + " says: hello!!!!!");
+    for (size_t i = 0; i < count; ++i) {
+        std::string text = "Player" + std::to_string(i) + " says: hello!!!!!";
+        if (width > 150) text.resize(99, '!');
+        texts.push_back(std::move(text));
+    }
     uint32_t now = 0;
     const auto frame = [&] {
         ++now;
         for (const std::string& text : texts) {
-            if (!atlas.FindWidth(text, now)) atlas.AddWidth(text, 150, now);
+            if (!atlas.FindWidth(text, now)) atlas.AddWidth(text, width, now);
             if (atlas.FindString(text, 0, now)) continue;
-            const int32_t need = 150 + CTextAtlas::MARGIN;
+            const int32_t need = width + CTextAtlas::MARGIN;
             std::vector<TextSpan> spans;
             if (!atlas.ReserveSpans(need, nullptr) || !atlas.TakeSpans(need, &spans)) std::abort();
             atlas.AddString(text, 0, std::move(spans), now);
@@ -572,88 +583,206 @@ double FrameOfCrowdsTexts(size_t count) {
     frame();
     return Seconds(frame, 5);
 }
+double FrameOfCrowdsTexts(size_t count) {
+    return FrameOfCrowdsTextsOf(count, 150);
+}
+double FrameOfCrowdsLongestTexts(size_t count) {
+    return FrameOfCrowdsTextsOf(count, 600);
+}
 
 void BM_CrowdsTextsPastTheCache(benchmark::State& state) {
     SampleAgainstLarge(state, FrameOfCrowdsTexts, 875, 3500);
     const double sample = FrameOfCrowdsTexts(100), large = FrameOfCrowdsTexts(3500);
     state.counters["large_vs_100_ratio"] = (large / 3500) / (sample / 100);
+    const double past = FrameOfCrowdsTexts(875), x4 = FrameOfCrowdsTexts(14000);
+    state.counters["x4_ratio_to_sample"] = (x4 / 14000) / (past / 875);
+    const double longSample = FrameOfCrowdsLongestTexts(875), longLarge = FrameOfCrowdsLongestTexts(3500);
+    state.counters["longest_ratio_to_sample"] = (longLarge / 3500) / (longSample / 875);
+    state.counters["longest_ns_per_text"] = longLarge * 1e9 / 3500;
 }
 BENCHMARK(BM_CrowdsTextsPastTheCache)->Unit(benchmark::kMillisecond)->Iterations(1);
 
-// A 5 x 5 window of map blocks (13 x 13 cells of 96 x 48 map units) around
-// the screen: the sample with a picture on each cell (4,225 objects), the
-// crowd with four blocks of 385 pictures a cell besides (264,485). The
-// objects are made through the ground layer (past its ceiling it makes no
-// more), then a frame is timed: each re-placed and updated, queued for
-// drawing, the queue cleared. The heap the objects take is reported against
-// the 8 bytes a map file spends on each.
+// Centres the view on the middle block of a window of edge x edge map
+// blocks (13 x 13 cells of 96 x 48 map units) and gives the blocks' indexes
+// (row by row) with the middle one first.
+std::vector<int> MiddleFirst(CIsoView& view, int edge) {
+    const int middle = edge / 2;
+    const int32_t mid = middle * 13 * 96 + 6 * 96, midY = middle * 13 * 48 + 6 * 48;
+    for (int pass = 0; pass < 2; ++pass) {
+        const IsoPoint p = view.MapToScreen(mid, midY);
+        view.m_cameraX += p.x - GetDisplaySettings().screenWidth / 2;
+        view.m_cameraY += p.y - GetDisplaySettings().screenHeight / 2;
+    }
+    std::vector<int> order;
+    for (int b = 0; b < edge * edge; ++b) order.push_back(b);
+    std::swap(order[0], order[size_t(middle * edge + middle)]);
+    return order;
+}
+
+// A window of map blocks around the screen (13 x 13 cells of 96 x 48 map
+// units a block). The sample: 5 x 5 blocks with a picture on each cell (4,225
+// records). The crowd: the most a map allows, 10 x 10 blocks (the widest
+// load window) of 65,535 ground records each (a block's count is 16 bits),
+// 6,553,500 records, the middle block first so that the pictures within the
+// ceiling stand on the screen. Each block keeps its records as the map does
+// (8 bytes each) and hands its pictures to the ground layer as the map's
+// block read does (past the ceiling none are kept); then a frame is timed in
+// the thread's processor time: the layer's update, its queue, the queue
+// drawn on an 800 x 600 screen and cleared. The heap taken is reported
+// against the 8 bytes a map file spends on each record.
 struct GroundWindow {
+    bench::HeadlessScreen screen;
     benchworld::World world{1};
     CImageFileResource picture{nullptr, 2};
     CFieldObjectList list;
+    std::vector<std::vector<MapGroundObject>> records;
     size_t bytes = 0;
+    size_t kept = 0;
+    size_t drawn = 0;  // queued in the last frame
 
-    explicit GroundWindow(size_t crowdedBlocks) {
+    GroundWindow(int edge, size_t perBlock) {
         std::vector<uint16_t> grid(48 * 64, 0x07E0);
         const std::vector<uint8_t> file =
             WriteSpanPicture(MakeSpanPicture(grid.data(), 48, 64, 0xF81F), false);
         CMemorySource source(file);
         if (!picture.LoadImage(source, GetDisplayPixelKind(), 128)) std::abort();
-        // The middle block's middle at the middle of the screen.
-        const int32_t mid = 2 * 13 * 96 + 6 * 96, midY = 2 * 13 * 48 + 6 * 48;
-        for (int pass = 0; pass < 2; ++pass) {
-            const IsoPoint p = world.field.view.MapToScreen(mid, midY);
-            world.field.view.m_cameraX += p.x - GetDisplaySettings().screenWidth / 2;
-            world.field.view.m_cameraY += p.y - GetDisplaySettings().screenHeight / 2;
-        }
+        const std::vector<int> order = MiddleFirst(world.field.view, edge);
         const size_t before = mallinfo2().uordblks;
-        for (int by = 0; by < 5; ++by)
-            for (int bx = 0; bx < 5; ++bx) {
-                const bool crowded = size_t(by * 5 + bx) < crowdedBlocks;
-                for (int d = 0; d < (crowded ? 385 : 1); ++d)
-                    for (int cy = 0; cy < 13; ++cy)
-                        for (int cx = 0; cx < 13; ++cx) {
-                            const int32_t x = (bx * 13 + cx) * 96, y = (by * 13 + cy) * 48;
-                            if (list.FindOrReuse(uint32_t(d + 1), x, y)) continue;
-                            auto* object = new CFieldObject;
-                            object->SetKindId(uint32_t(d + 1));
-                            object->SetSpriteRef(&picture);
-                            object->m_fieldX = x;
-                            object->m_fieldY = y;
-                            list.AddActive(object);
-                        }
-            }
+        for (int b : order) {
+            const int bx = b % edge, by = b / edge;
+            std::vector<MapGroundObject>& block = records.emplace_back(perBlock);
+            for (size_t i = 0; i < perBlock; ++i)
+                block[i] = {uint16_t(bx * 13 + int(i % 13)), uint16_t(by * 13 + int(i / 13 % 13)),
+                            uint32_t(1 + i / 169)};
+            std::vector<FieldPicture> pictures;
+            pictures.reserve(std::min<size_t>(perBlock, FIELD_OBJECTS_MAX));
+            for (const MapGroundObject& g : block)
+                pictures.push_back({&picture, g.m_cellX * 96, g.m_cellY * 48});
+            kept += list.SetBlockPictures(b, std::move(pictures));
+        }
         bytes = mallinfo2().uordblks - before;
     }
     ~GroundWindow() { list.Release(); }
     void Frame() {
         list.UpdateAll();
         list.QueueAll();
+        drawn = world.queue.GetCount();
+        world.queue.Draw();
         world.queue.Clear();
+    }
+    // The least processor time of rounds frames.
+    double FrameSeconds(int rounds) {
+        return Seconds([&] { Frame(); }, rounds);
     }
 };
 
 void BM_CrowdedGroundWindow(benchmark::State& state) {
     double sampleSeconds = 0, largeSeconds = 0;
-    size_t sampleBytes = 0, largeBytes = 0;
+    size_t sampleBytes = 0, largeBytes = 0, largeKept = 0, sampleDrawn = 0, largeDrawn = 0;
+    constexpr int kLargeEdge = 10;
+    constexpr size_t kLargePerBlock = 65535;
     for (auto _ : state) {
         {
-            GroundWindow sample(0);
-            sampleSeconds = Seconds([&] { sample.Frame(); }, 20);
+            GroundWindow sample(5, 169);
+            sampleSeconds = sample.FrameSeconds(20);
             sampleBytes = sample.bytes;
+            sampleDrawn = sample.drawn;
         }
-        GroundWindow large(4);
-        largeSeconds = Seconds([&] { large.Frame(); }, 5);
+        GroundWindow large(kLargeEdge, kLargePerBlock);
+        largeSeconds = large.FrameSeconds(5);
         largeBytes = large.bytes;
+        largeKept = large.kept;
+        largeDrawn = large.drawn;
     }
-    const double sampleObjects = 25 * 169, largeObjects = 21 * 169 + 4 * 169 * 385;
-    ReportRatio(state, sampleSeconds, sampleObjects, largeSeconds, largeObjects);
+    // The frame's work is that of the objects kept; the memory is that of
+    // every record the blocks hold.
+    const double sampleObjects = 25 * 169, largeRecords = double(kLargeEdge * kLargeEdge) * kLargePerBlock;
+    ReportRatio(state, sampleSeconds, sampleObjects, largeSeconds, double(largeKept));
+    state.counters["large_kept"] = double(largeKept);
+    state.counters["sample_drawn"] = double(sampleDrawn);
+    state.counters["large_drawn"] = double(largeDrawn);
+    state.counters["drawn_ratio_to_sample"] =
+        (largeSeconds / double(std::max<size_t>(largeDrawn, 1))) / (sampleSeconds / double(std::max<size_t>(sampleDrawn, 1)));
     state.counters["large_frame_ms"] = largeSeconds * 1e3;
+    state.counters["sample_frame_ms"] = sampleSeconds * 1e3;
     state.counters["sample_bytes_per_input_byte"] = double(sampleBytes) / (8 * sampleObjects);
-    state.counters["large_bytes_per_input_byte"] = double(largeBytes) / (8 * largeObjects);
+    state.counters["large_bytes_per_input_byte"] = double(largeBytes) / (8 * largeRecords);
     state.counters["large_mb"] = double(largeBytes) / (1 << 20);
 }
 BENCHMARK(BM_CrowdedGroundWindow)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// Animated ground objects (eight image frames each, nothing else: they only
+// show their own frames) over a window of map blocks around the screen, one
+// on each cell: the sample 5 x 5 blocks (4,225), the crowd the widest window
+// of 10 x 10 blocks (16,900), the middle block first, of which the ceiling
+// keeps 8,192. A frame is timed in the thread's processor time after the
+// clock moves on a frame: the layer's update, its queue, the queue drawn on
+// an 800 x 600 screen and cleared.
+struct GroundAnimations {
+    bench::HeadlessScreen screen;
+    benchworld::World world{1};
+    CFieldObjectList list;
+    size_t kept = 0;
+    size_t drawn = 0;
+
+    explicit GroundAnimations(int edge) {
+        const std::vector<int> order = MiddleFirst(world.field.view, edge);
+        for (int b : order)
+            for (int cell = 0; cell < 169; ++cell) {
+                if (!list.MakeRoom()) return;
+                auto* object = new CFieldObject;
+                object->ClearOwner();
+                if (!object->SetAnimation(1)) std::abort();
+                object->SetMotion(0);
+                object->SetDirection(1);
+                object->ResetLayers();
+                object->Play(true);
+                object->NoteQuiet();
+                object->SetKindId(1);
+                object->m_fieldX = (b % edge * 13 + cell % 13) * 96;
+                object->m_fieldY = (b / edge * 13 + cell / 13) * 48;
+                if (list.AddActive(object)) ++kept;
+            }
+    }
+    ~GroundAnimations() { list.Release(); }
+    // The least processor time of rounds frames, the clock a frame on before each.
+    double FrameSeconds(int rounds) {
+        return Seconds(
+            [&] {
+                world.clock.Advance(33);
+                list.UpdateAll();
+                list.QueueAll();
+                drawn = world.queue.GetCount();
+                world.queue.Draw();
+                world.queue.Clear();
+            },
+            rounds);
+    }
+};
+
+void BM_CrowdedGroundAnimations(benchmark::State& state) {
+    double sampleSeconds = 0, largeSeconds = 0;
+    size_t sampleKept = 0, largeKept = 0, sampleDrawn = 0, largeDrawn = 0;
+    for (auto _ : state) {
+        {
+            GroundAnimations sample(5);
+            sampleSeconds = sample.FrameSeconds(20);
+            sampleKept = sample.kept;
+            sampleDrawn = sample.drawn;
+        }
+        GroundAnimations large(10);
+        largeSeconds = large.FrameSeconds(10);
+        largeKept = large.kept;
+        largeDrawn = large.drawn;
+    }
+    ReportRatio(state, sampleSeconds, double(sampleKept), largeSeconds, double(largeKept));
+    state.counters["large_kept"] = double(largeKept);
+    state.counters["sample_drawn"] = double(sampleDrawn);
+    state.counters["large_drawn"] = double(largeDrawn);
+    state.counters["sample_frame_ms"] = sampleSeconds * 1e3;
+    state.counters["large_frame_ms"] = largeSeconds * 1e3;
+}
+BENCHMARK(BM_CrowdedGroundAnimations)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 // ---- The pack index ----
 

@@ -113,6 +113,6 @@ void BM_PackReadRatio(benchmark::State& state) {
     bench::SideBySide(
         state, [&] { OpenAll(f); }, [&] { UncompressAll(f); }, "open", "uncompress");
 }
-BENCHMARK(BM_PackReadRatio)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_PackReadRatio)->Unit(benchmark::kMillisecond)->MinTime(bench::RatioMinTime(2.0));
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/thread_clock.h"
 #include "platform/message_box.h"
 #include "world/map/map.h"
 #include "world/map/map_text.h"
@@ -142,6 +143,6 @@ void BM_PathFindRatio(benchmark::State& state) {
     state.counters["search_us"] = search * 1e6 / double(state.iterations());
     state.counters["ratio"] = search > 0 ? finder / search : 0;
 }
-BENCHMARK(BM_PathFindRatio)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_PathFindRatio)->Unit(benchmark::kMillisecond)->MinTime(bench::RatioMinTime(2.0));
 
 }  // namespace

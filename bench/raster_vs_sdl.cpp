@@ -136,6 +136,6 @@ void BM_BlendedQuadRatio(benchmark::State& state) {
     bench::SideBySide(
         state, [&] { ours.Run(); }, [&] { sdl.Run(); }, "quad", "sdl");
 }
-BENCHMARK(BM_BlendedQuadRatio)->Unit(benchmark::kMicrosecond)->MinTime(2.0);
+BENCHMARK(BM_BlendedQuadRatio)->Unit(benchmark::kMicrosecond)->MinTime(bench::RatioMinTime(2.0));
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <memory>
 #include <vector>
 
+#include "bench/thread_clock.h"
 #include "platform/audio.h"
 #include "sound/mixer.h"
 
@@ -83,6 +84,11 @@ void BM_MixRatio(benchmark::State& state) {
     state.counters["memcpy_us"] = copy * 1e6 / double(state.iterations());
     state.counters["ratio"] = copy > 0 ? mix / copy : 0;
 }
-BENCHMARK(BM_MixRatio)->Arg(8)->Arg(32)->Arg(99)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(BM_MixRatio)
+    ->Arg(8)
+    ->Arg(32)
+    ->Arg(99)
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(bench::RatioMinTime(1.0));
 
 }  // namespace

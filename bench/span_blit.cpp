@@ -106,6 +106,6 @@ void BM_BlitFrameRatio(benchmark::State& state) {
     bench::SideBySide(
         state, [&] { ours.Run(); }, [&] { sdl.Run(); }, "blit_frame", "sdl");
 }
-BENCHMARK(BM_BlitFrameRatio)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_BlitFrameRatio)->Unit(benchmark::kMillisecond)->MinTime(bench::RatioMinTime(2.0));
 
 }  // namespace

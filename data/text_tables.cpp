@@ -52,3 +52,8 @@ void ReleaseTextTables() {
 const char* GetTableText(int table, int row) {
     return g_pTextTables ? g_pTextTables->GetTableText(table, row) : "";
 }
+
+const char* GetTableTextOr(int table, int row, const char* fallback) {
+    const char* text = GetTableText(table, row);
+    return text[0] ? text : fallback;
+}

@@ -41,3 +41,6 @@ bool LoadTextTables();
 void ReleaseTextTables();
 // The text of the global set; "" while there is none.
 const char* GetTableText(int table, int row);
+// The same, or the text given when the row is missing or empty: the rows the
+// program added to the tables, which older data lacks, still say something.
+const char* GetTableTextOr(int table, int row, const char* fallback);

@@ -76,6 +76,7 @@ bool CGameScene::StartAlbumCapture() {
             g_pWindowMgr->AddChild(box);
             box->CentreOnScreen();
         } else if (box) {
+            box->SetOwner(nullptr);  // the field's now, whoever raised it before
             box->ClearText();
             box->AddText(text, kWhite);
             box->SetButtons(true, false, 0);
@@ -96,9 +97,17 @@ bool CGameScene::StartAlbumCapture() {
 }
 
 void CGameScene::UpdateAlbumFraming() {
+    MoveAlbumFrameTo(g_pInputMgr ? g_pInputMgr->m_mouseX : m_albumMouseX,
+                     g_pInputMgr ? g_pInputMgr->m_mouseY : m_albumMouseY);
+    const uint32_t now = plat::timeGetTime();
+    if (now - m_albumBlink >= GAME_ALBUM_BLINK_MS) {
+        m_albumMarkShown = !m_albumMarkShown;
+        m_albumBlink = now;
+    }
+}
+
+void CGameScene::MoveAlbumFrameTo(int32_t mouseX, int32_t mouseY) {
     const CDisplaySettings& screen = GetDisplaySettings();
-    const int32_t mouseX = g_pInputMgr ? g_pInputMgr->m_mouseX : m_albumMouseX;
-    const int32_t mouseY = g_pInputMgr ? g_pInputMgr->m_mouseY : m_albumMouseY;
     // However fast the mouse, the frame stays on the screen.
     m_albumLeft =
         std::clamp(m_albumLeft + mouseX - m_albumMouseX, 0, std::max(screen.screenWidth - m_albumWidth, 0));
@@ -108,11 +117,6 @@ void CGameScene::UpdateAlbumFraming() {
     m_albumMouseY = mouseY;
     if (m_albumMark)
         m_albumMark->SetScreenPosition(m_albumLeft + m_albumWidth / 2, m_albumTop + m_albumHeight / 2, 0);
-    const uint32_t now = plat::timeGetTime();
-    if (now - m_albumBlink >= GAME_ALBUM_BLINK_MS) {
-        m_albumMarkShown = !m_albumMarkShown;
-        m_albumBlink = now;
-    }
 }
 
 void CGameScene::ResizeAlbumFrame(int32_t steps) {
@@ -212,6 +216,9 @@ bool CGameScene::ProcessAlbumInput() {
                 ResizeAlbumFrame(event->m_value > 0 ? 1 : -1);
                 consume = true;
             } else if (event->m_code == MOUSE_LDOWN) {
+                // The picture is the frame where the press lands: the
+                // pointer may have come there since the frame last followed it.
+                MoveAlbumFrameTo(event->m_x, event->m_y);
                 m_albumMode = 2;
                 consume = true;
             }

@@ -134,6 +134,8 @@ public:
     void CreateAlbumObjects();
     // Mode 1: the frame follows the mouse, held on the screen; its mark blinks.
     void UpdateAlbumFraming();
+    // The frame moved by the pointer's way to the point, held on the screen.
+    void MoveAlbumFrameTo(int32_t mouseX, int32_t mouseY);
     // Mode 1: the field outside the frame blacked out, the lines under it.
     void DrawAlbumFraming();
     // Mode 2: the framed rectangle goes to the edit window; mode 3 follows.

@@ -160,8 +160,10 @@ bool CBaseWindow::Update() {
     CWeakRef self(this);
     if (m_owned) {
         auto* owner = m_owner.GetAs<CBaseWindow>();
-        if (!owner || !owner->IsVisibleInTree()) {
-            Hide();
+        if (owner && owner->IsVisibleInTree()) {
+            m_ownerSeen = true;
+        } else if (m_ownerSeen) {
+            OnOwnerClosed();
             return true;
         }
     }
@@ -565,6 +567,7 @@ bool CBaseWindow::SetToolTip(bool enabled, const char* text, uint32_t parameter)
 void CBaseWindow::SetOwner(CBaseWindow* owner) {
     m_owner = CWeakRef(owner);
     m_owned = owner != nullptr;
+    m_ownerSeen = owner && owner->IsVisibleInTree();
 }
 
 bool CBaseWindow::IsOwnedWithin(CBaseWindow* window) const {

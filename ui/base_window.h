@@ -187,8 +187,11 @@ public:
     const WindowRect& GetRect() const { return m_rect; }
     CBaseWindow* GetParent() const { return m_pParent; }
     // A window another raised (a box saying why it refused): it stands over
-    // its owner each time the owner comes to the front, and closes once the
-    // owner is no longer shown or is gone.
+    // its owner each time the owner comes to the front, and closes
+    // (OnOwnerClosed) once the owner, shown then or since, is no longer shown
+    // or is gone (one raised by a window not yet shown waits for it to show).
+    // Null: a window of its own again, as the notice a window leaves behind
+    // as it closes is.
     void SetOwner(CBaseWindow* owner);
     bool HasOwner() const { return m_owned; }
     // True when the owner is the window or one of its children.
@@ -273,8 +276,12 @@ protected:
     std::unique_ptr<CBlockList> m_pState;
     bool m_inputRect = false;  // see TakeInputRect
     CWeakRef m_closeControl;   // see SetCloseControl
+    // Called once the owner has closed; hides the window.
+    virtual void OnOwnerClosed() { Hide(); }
+
     CWeakRef m_owner;
     bool m_owned = false;
+    bool m_ownerSeen = false;  // the owner has been seen shown
 };
 
 // An image of the animation playing the motion in the direction, or null

@@ -396,7 +396,10 @@ bool CMessageBox::OnControlEvent(int32_t button, int32_t x, int32_t y, CBaseWind
 bool CMessageBox::OnKeyDown(uint32_t key, CBaseWindow* control) {
     CButton* ok = GetOkButton();
     CButton* cancel = GetCancelButton();
-    if (IsActive() && IsDrawOn() && ok && ok->IsDrawOn() &&
+    // Escape is the top window's: a box standing over the window the player
+    // clicked last answers it, though that window has the keys.
+    const bool escapeHere = key == plat::VK_ESCAPE && g_pWindowMgr && g_pWindowMgr->TakesEscape(this);
+    if ((IsActive() || escapeHere) && IsDrawOn() && ok && ok->IsDrawOn() &&
         (key == plat::VK_RETURN || key == plat::VK_ESCAPE)) {
         const bool cancelShown = cancel && cancel->IsDrawOn();
         const bool answerOk = key == plat::VK_RETURN || !cancelShown;
@@ -697,6 +700,30 @@ void CDisconnectNotice::Show() {
             box->SetOkNotify(true, scene->GetPort(), MESSAGE_BOX_DISCONNECT_KIND);
     g_pWindowMgr->AddChild(box);
     m_box.Assign(box);
+}
+
+void CMessageBox::OnOwnerClosed() {
+    CButton* cancel = GetCancelButton();
+    if (IsDrawOn() && m_result == MESSAGE_BOX_RESULT_NONE && cancel && cancel->IsDrawOn())
+        Dismiss();
+    else
+        Hide();
+}
+
+CMessageBox* RaiseMessageBox(CBaseWindow* owner, CMessageBox* box) {
+    if (!box) return nullptr;
+    if (!g_pWindowMgr || !g_pWindowMgr->AddChild(box)) {
+        delete box;
+        return nullptr;
+    }
+    box->SetOwner(owner);
+    box->SetActive(true, false);
+    return box;
+}
+
+CMessageBox* ShowOkBox(CBaseWindow* owner, const char* text) {
+    if (!g_pWindowMgr) return nullptr;
+    return RaiseMessageBox(owner, new CMessageBox(text, true, false, true, 0));
 }
 
 CMessageBox* COwnQuestions::Keep(CMessageBox* box) {

@@ -151,6 +151,10 @@ public:
     // background: what must stand on the screen for every answer to be pressed.
     WindowRect Extent();
 
+protected:
+    // A question still asking is answered no (as Dismiss); any other box is hidden.
+    void OnOwnerClosed() override;
+
 private:
     void Answer(bool ok, bool byKey);
     void PostAnswer(bool ok);
@@ -229,6 +233,15 @@ private:
     uint32_t m_timeout = BASE_TIMEOUT_MS;
     uint32_t m_startTime = 0;
 };
+
+// Puts the box on the screen in front of the rest (null, the box deleted,
+// without the window manager). A box a window raises names that window as
+// its owner: it stands over it whenever the window comes to the front and
+// closes with it (see CBaseWindow::SetOwner). The field's and a scene's boxes,
+// and the notice a window leaves as it closes, have none.
+CMessageBox* RaiseMessageBox(CBaseWindow* owner, CMessageBox* box);
+// An OK-only notice, raised so; it goes once answered.
+CMessageBox* ShowOkBox(CBaseWindow* owner, const char* text);
 
 // The questions a window asked for itself, whose answer acts for that
 // window: they close with it (on its Hide), so a late answer never acts for a

@@ -347,6 +347,12 @@ std::vector<uint8_t> WriteStoreList(const std::vector<CStoreListEntry>& entries)
     return message.Take();
 }
 
+std::vector<uint8_t> WriteTradeWindowsHidden() {
+    CMessageWriter message(SERVER_STORE);
+    message.PutByte(2);
+    return message.Take();
+}
+
 std::vector<uint8_t> WriteStoreClosed() {
     CMessageWriter message(SERVER_STORE);
     message.PutByte(6);

@@ -56,6 +56,9 @@ std::vector<uint8_t> WriteStoreSetup(const std::string& heading, uint16_t taxRat
 std::vector<uint8_t> WriteStoreOpenResult(bool success, const std::string& text);
 std::vector<uint8_t> WriteStoreList(const std::vector<CStoreListEntry>& entries);
 std::vector<uint8_t> WriteStoreClosed();
+// 42 form 2: the NPC's shop window and his menu hide (a shop the server
+// ended: the player walked out of its keeper's reach).
+std::vector<uint8_t> WriteTradeWindowsHidden();
 
 // 58 with a form that carries one text (1 invitation, 2 accepted, 6 left,
 // 9 leader) or nothing (3 close the boxes, 8 broken up).

@@ -67,8 +67,10 @@ inline bool AtTheLogo() {
 
 // A window system that moves the clock on by a frame's time at each frame
 // (the logo's at the start logo) and then runs the test's step, which looks at the program and may post
-// input. Each frame also waits a moment of real time, so that the server's
-// replies come within a few frames of the program's time.
+// input. Each frame gives the server's thread its turn, so that its replies
+// come within a few frames of the program's time; a test that needs an
+// answer at one moment holds the clock (m_held) or waits on the answer
+// itself, with a limit of real time (WallLimit).
 class FrameStepper : public plat::ScriptedWindowSystem {
 public:
     void PollEvents() override {
@@ -78,7 +80,7 @@ public:
         m_frame = frame;
         if (!m_held) m_clock.Advance(AtTheLogo() ? kLogoFrameMs : m_frameMs);
         m_nowMs = m_clock.Milliseconds();
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        std::this_thread::yield();
         if (m_step) m_step();
     }
 

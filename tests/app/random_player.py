@@ -74,6 +74,9 @@ FAULT_RULES = {
 # two reports, outside an event (which may set the player anywhere); an NPC
 # the player pressed on the screen refused as out of reach.
 WALK_RULE, REACH_RULE = "walk-step", "npc-out-of-reach"
+# How long after a request a second one of the same name may be a double
+# click's second press (the sanitised build's frames take a second at times).
+DOUBLE_CLICK_SECONDS = 2.0
 # How long after an event's last frame its moves of the player may still be
 # reported.
 EVENT_WALK_GRACE_SECONDS = 3.0
@@ -86,8 +89,13 @@ HELD_WINDOWS = {
     "club-storage": ("CLUB_DEPOSIT_WINDOW",),
     "room": ("TJS_WAITROOM", "CTF_WAITROOM"),
     "fight-club-wait": ("FightClub_WaitWin", "FightClubCVCWaitWin"),
+    "gambambo": ("GAMBAMBO_WIN",),
+    "event-panel": ("EventPanelWindow",),
     "event": (),  # the program plays the visual event ("event 1" in its frame lines)
 }
+# How long a window (or the event) may take to show once the server holds
+# the player there: two seconds, or half the frame gap where frames are
+# slower (a visual event loads its stage first).
 HELD_GRACE_SECONDS = 2.0
 # How long a program that stopped drawing is given to end (a sanitizer's
 # report is symbolised slowly) before the stop is the fault.
@@ -109,6 +117,17 @@ WORDS = ["hello", "abc", "Ardent", "123", "quill", "x", "ok then"]
 # after them or alone (the world keeps no chat commands), and a word that is
 # none of them (said as a line).
 COMMANDS = ["/tell Mira", "/tell Bram hello", "/pm", "/abc"]
+
+# What the random player's world adds to the sample world: the Warden, whose
+# talk walks the player to a tree and meets a box of the system.
+WORLD_LINES = os.path.join(os.path.dirname(os.path.abspath(__file__)), "random_player_world.txt")
+BOX_NPC = "Warden"
+# The caption of the program's error box, its line on standard error
+# beginning "CAPTION: ".
+BOX_CAPTION = "Z5MessageBox"
+# What a bag row dropped on the ground opens: the amount prompt (a stack),
+# the drop's question.
+DROP_WINDOWS = ("NUMBER_EDIT_CONTROL", "MESSAGE_BOX")
 
 # The player the server plays in the sample world (Bram, right of the start).
 SERVER_PLAYER = 700000
@@ -164,6 +183,12 @@ RINGS = ("NPC_FUNCTION_SELECT_WIN", "PC_FUNCTION_SELECT_WIN")
 FLICK = True
 
 
+# Requests a window offers while the server holds the player elsewhere, and
+# the rule it refuses them by: a player earns these. The bag drops an item
+# on the ground while an exchange is open (the exchange locks no bag).
+PLAYER_EARNED = {("8", "in-trade")}
+
+
 def refused_by_fault(entry):
     """Whether a line of the server's log about one client ("<- NAME refused
     [RULE]: why", its "cN " taken off) is a refusal only a faulty client
@@ -179,7 +204,7 @@ def refused_by_fault(entry):
         rule = "not-served"
     else:
         return False
-    return rule == "not-served" or rule in FAULT_RULES
+    return rule == "not-served" or (rule in FAULT_RULES and (name, rule) not in PLAYER_EARNED)
 
 
 class World:
@@ -235,6 +260,9 @@ def offset_tile(ox, oy, centre):
     return int(round(centre[0] + (a - b) / 2)), int(round(centre[1] + (a + b) / 2))
 
 
+# How far (in tiles) a click on the ground walks the player at the most: one
+# farther often walks nothing.
+WALK_REACH = 9
 # A character's body stands this far above the tile it stands on: a press
 # there picks him.
 BODY_RISE = 45
@@ -276,6 +304,8 @@ class Life:
         self.known_seen = {}  # a known fault's rule -> its finds played on
         self.work = os.path.join(os.path.abspath(args.work), "life%d" % number)
         self.data = rws.make_work(args.source, os.path.abspath(args.tools), self.work)
+        with open(WORLD_LINES) as f, open(os.path.join(self.data, "world.txt"), "a") as world:
+            world.write("\n" + f.read())
         self.world = World(os.path.join(self.data, "world.txt"))
         self.server, self.server_out, port = rws.start_server(os.path.abspath(args.tools), self.data, self.work,
                                                               [])
@@ -283,7 +313,9 @@ class Life:
         self.script = os.path.join(self.work, "script.txt")
         with open(self.script, "w") as f:
             f.write("# Random player, seed %d, life %d\n" % (args.seed, number))
-            f.write(("hand x\n" if args.hand == "x" else "") + "wait-scene 65535 60000\n" + WAY_IN_TITLE +
+            # The system's boxes shown and answered as a player answers them.
+            hand = "hand x\nboxes %s\n" % rng.choice(["click", "enter"]) if args.hand == "x" else ""
+            f.write(hand + "wait-scene 65535 60000\n" + WAY_IN_TITLE +
                     WAY_IN_SELECT + "follow\n")
         self.lines_written = self.count_lines()
         env = rws.program_env(self.script, self.work)
@@ -318,10 +350,16 @@ class Life:
         self.hud = set()
         self.entered = getattr(self, "entered", {})  # held state -> times entered this life
         self.server_pos = self.client_pos = self.world.start
+        self.shown_pos = None  # where the program shows the player (its frame lines), once it says
         self.moved_at = time.monotonic()
         self.bram_pos = self.world.players.get(SERVER_PLAYER_NAME, (17, 17))
         self.purpose, self.purpose_name = None, None
         self.walking = False
+        self.steady = False  # no noise during the purpose (a check that compares before and after)
+        self.dclick_at = -100.0  # when the hand last double clicked
+        self.taken = {}  # a request's name ("74/0") -> when the server last took it
+        self.boxes = 0  # the system's boxes met (each is a line on standard error too)
+        self.teamed = False
 
     def count_lines(self):
         with open(self.script) as f:
@@ -345,6 +383,10 @@ class Life:
                 if frame != self.frame:
                     self.frame, self.frame_time = frame, when
                 self.event = int(words[4]) if len(words) > 4 else 0
+                if words[5:6] == ["at"] and len(words) >= 8:
+                    tile = (int(words[6]), int(words[7]))
+                    if tile != self.shown_pos:
+                        self.shown_pos, self.moved_at = tile, when
                 if self.event:
                     self.event_seen = when
             elif line.startswith("autopilot scene "):
@@ -367,6 +409,9 @@ class Life:
                         shown.pop(words[2], None)
         new, self.err_at = self.err.since(self.err_at)
         for _, line in new:
+            if line.startswith(BOX_CAPTION + ": "):
+                self.boxes += 1
+                self.entered["box"] = self.entered.get("box", 0) + 1
             if any(mark in line for mark in SANITIZER_MARKS):
                 raise Fault("sanitizer", line)
             if line.startswith("autopilot line ") or line.startswith("autopilot script "):
@@ -383,7 +428,13 @@ class Life:
         for line in text[:cut].splitlines():
             client, _, rest = line.partition(" ")
             if refused_by_fault(rest):
-                raise Fault("refusals", line)
+                if not self.second_press(rest, now):
+                    raise Fault("refusals", line)
+                print("a double click's second press refused (played on): " + line, flush=True)
+            elif rest.startswith("<- "):
+                self.taken[rest[3:].split(" ", 1)[0]] = now
+            if rest.startswith("<- 46/3 "):
+                self.teamed = True
             self.follow_position(line, rest, now)
             if rest.startswith("holds "):
                 self.held_of[client] = set(rest[len("holds "):].split()) - {"none"}
@@ -391,6 +442,7 @@ class Life:
                 # A connection closed (the program left for the title or
                 # the character list) holds the player in nothing more.
                 self.held_of.pop(client, None)
+                self.teamed = False
             else:
                 continue
             states = set().union(*self.held_of.values())
@@ -439,6 +491,15 @@ class Life:
             if npc and (self.on_screen(npc, self.client_pos) or self.on_screen(npc, self.server_pos)):
                 raise Fault("refusals", line + " (on the screen of the player at %d,%d)" % self.client_pos)
 
+    def second_press(self, entry, now):
+        """Whether a refused request is the second press of a double click: the
+        same request was taken a moment before, and the hand double clicked
+        (each press of it acts, and the second one's request leaves before
+        the first one's answer comes)."""
+        name = entry[3:].split(" ", 1)[0]
+        return now - self.dclick_at < DOUBLE_CLICK_SECONDS + 2 and \
+            now - self.taken.get(name, -100) < DOUBLE_CLICK_SECONDS
+
     def on_screen(self, tile, centre):
         ox, oy = tile_offset(tile, centre)
         return abs(ox) < self.width // 2 and -self.height // 2 + BODY_RISE < oy < self.height // 2
@@ -468,8 +529,9 @@ class Life:
                 raise Fault("frames", "the program ended with status %s without Quit; standard error ends:\n%s"
                             % (status, self.err_tail()))
             raise Fault("frames", "no frame drawn for %.1f s (last frame %d)" % (gap, self.frame))
+        grace = max(HELD_GRACE_SECONDS, self.args.frame_gap / 2)
         for state in self.held:
-            if now - self.held_since[state] < HELD_GRACE_SECONDS:
+            if now - self.held_since[state] < grace:
                 continue
             names = HELD_WINDOWS.get(state, ())
             if state == "event":
@@ -490,6 +552,7 @@ class Life:
     def run_steps(self, lines, timeout):
         """Writes the steps and waits until the last is done, checking as it goes."""
         last = self.write(lines)
+        self.note_steps(lines)
         deadline = time.monotonic() + timeout
         while last not in self.done:
             self.check()
@@ -503,6 +566,11 @@ class Life:
                 raise Fault("frames", "the step of line %d was not done within %d s" % (last, timeout))
             time.sleep(0.02)
         return True
+
+    def note_steps(self, lines):
+        """What the hand's steps tell the checks: a double click's time."""
+        if any(line.startswith("dclick ") for line in lines):
+            self.dclick_at = time.monotonic()
 
     def wait_in(self):
         """Waits for the way in ("follow" done)."""
@@ -536,7 +604,7 @@ class Life:
     # was blocked). The hand's noise comes between its steps and on top.
 
     def screen_point(self, tile, rise=0):
-        ox, oy = tile_offset(tile, self.client_pos)
+        ox, oy = tile_offset(tile, self.here())
         return self.width // 2 + ox, self.height // 2 + oy - rise
 
     def free_point(self, point):
@@ -547,6 +615,15 @@ class Life:
             return False
         return not any(wx <= x < wx + w and wy <= y < wy + h
                        for places in self.windows.values() for wx, wy, w, h in places if w > 0 and h > 0)
+
+    def on_a_body(self, point):
+        """Whether a press there may land on a character who stands near (an
+        NPC, Bram): a click meant for the ground would talk to him."""
+        x, y = point
+        tiles = [self.npc_tile(name) for name in self.world.walkers] + [self.bram_pos]
+        # A body stands on its tile and rises 90 pixels over it.
+        return any(abs(bx - x) < 25 and -8 < by - y < 90
+                   for bx, by in (self.screen_point(tile) for tile in tiles))
 
     def covering(self, point):
         x, y = point
@@ -598,16 +675,18 @@ class Life:
     def walk_steps(self, tile, near):
         tried = set()
         for _ in range(10):
-            here = self.client_pos
+            here = self.here()
             if max(abs(here[0] - tile[0]), abs(here[1] - tile[1])) <= near:
                 return True
             target = None
-            for share in (1.0, 0.8, 0.6, 0.45, 0.3, 0.2, 0.1):
+            # The program finds no way to a click much farther than this.
+            farthest = min(1.0, WALK_REACH / max(1, abs(tile[0] - here[0]), abs(tile[1] - here[1])))
+            for share in (farthest * f for f in (1.0, 0.8, 0.6, 0.45, 0.3, 0.2, 0.1)):
                 way = (round(here[0] + share * (tile[0] - here[0])), round(here[1] + share * (tile[1] - here[1])))
                 for dx, dy in ((0, 0), (1, 0), (0, 1), (-1, 0), (0, -1), (1, 1), (-1, -1), (2, 0), (0, 2)):
                     step = (way[0] + dx, way[1] + dy)
                     if step != here and step not in tried and self.world.walkable(step) and \
-                            self.free_point(self.screen_point(step)):
+                            self.free_point(self.screen_point(step)) and not self.on_a_body(self.screen_point(step)):
                         target = step
                         break
                 if target:
@@ -622,10 +701,12 @@ class Life:
             self.log_purpose("walks from %d,%d to %d,%d for %d,%d" % (here + target + tile))
             yield self.press("click", self.screen_point(target))
             yield from self.settle()
-            if self.client_pos == here:
+            if self.here() == here:
                 # Nothing walked: a window that holds the player (a shop, a
-                # storage) or takes the presses stands open.
-                yield from self.clear_the_way()
+                # storage) or takes the presses stands open, or he sits
+                # (Insert of the noise): Insert again stands him up.
+                if not (yield from self.clear_the_way()) and self.rng.random() < 0.5:
+                    yield ["key Insert", "sleep 300"]
         return False
 
     def clear_the_way(self):
@@ -648,7 +729,13 @@ class Life:
     def npc_tile(self, name):
         """Where the NPC stands now (one who walks a loop: its nearest corner)."""
         _, tiles = self.world.walkers[name]
-        return min(tiles, key=lambda t: max(abs(t[0] - self.client_pos[0]), abs(t[1] - self.client_pos[1])))
+        here = self.here()
+        return min(tiles, key=lambda t: max(abs(t[0] - here[0]), abs(t[1] - here[1])))
+
+    def here(self):
+        """The tile the camera follows: where the program shows the player,
+        else where he last reported himself."""
+        return self.shown_pos or self.client_pos
 
     def shown_since(self, before):
         """The top windows shown since the count BEFORE of showings, newest last."""
@@ -697,13 +784,17 @@ class Life:
         return True
 
     def use_window(self, before, keep=0):
-        """Plays in the window the service opened: presses on its parts, at
-        times a key; then leaves it by its own close or by Escape (or leaves
-        it open for the noise and the next Escapes)."""
+        """Plays in the window the service opened (the newest shown since the
+        count BEFORE of showings)."""
         opened = yield from self.wait_until(lambda: self.shown_since(before), 6)
         if not opened:
             return None
-        name = self.shown_since(before)[-1]
+        return (yield from self.use_named(self.shown_since(before)[-1], keep))
+
+    def use_named(self, name, keep=0):
+        """Plays in the shown window NAME: presses on its parts, at times a
+        key; then leaves it by its own close or by Escape (or leaves it open
+        for the noise and the next Escapes)."""
         self.log_purpose("opened " + name)
         for _ in range(self.rng.randrange(keep, keep + 5)):
             parts = [(n, p) for n, p in self.window_parts(name) if not CLOSING_PART(n)]
@@ -725,9 +816,13 @@ class Life:
                 yield ["key Escape"]
         return name
 
-    def visit_npc(self, npc, how, icon=None, keep=0):
+    def visit_npc(self, npc, how, icon=None, keep=0, then=None):
         """Walks to the NPC and uses his service: a talk (a left click on him)
-        or his ring (a right click) and its icon."""
+        or his ring (a right click) and its icon. THEN (before) plays in what
+        opens instead of the presses at random in its window."""
+        if then is None:
+            def then(before):
+                return (yield from self.use_window(before, keep))
         if not (yield from self.walk_to(self.npc_tile(npc), near=self.rng.choice([2, 4, 7]))):
             return None
         before = self.shows
@@ -764,17 +859,17 @@ class Life:
                         raise Fault("press", "a right flick onto %s at %d,%d opened nothing, and a press in place "
                                     "there then opened his ring: the flick acted on what the frame before "
                                     "had under the pointer" % ((npc,) + flicked))
-                    return (yield from self.use_window(before, keep))
+                    return (yield from then(before))
                 if flicked and attempt == 1:
                     flicked = None
             elif (yield from self.wait_until(lambda: self.shown_since(before) or self.event, 3)):
                 if self.event:
                     yield from self.talk_through()
                     return None
-                return (yield from self.use_window(before, keep))
+                return (yield from then(before))
         return None
 
-    def visit_player(self, icon, keep=0):
+    def visit_player(self, icon, keep=0, then=None):
         """Walks to the server's player and picks from his menu (Shift over him)."""
         if not (yield from self.walk_to(self.bram_pos, near=self.rng.choice([2, 4, 6]))):
             return None
@@ -786,7 +881,176 @@ class Life:
         yield ["move %d %d" % (x, y + 4), "move %d %d Shift" % (x, y)]
         if not (yield from self.ring_icon("PC_FUNCTION_SELECT_WIN", icon)):
             return None
+        if then is not None:
+            return (yield from then(before))
         return (yield from self.use_window(before, keep))
+
+    def pay_fee(self, before):
+        """The Banker's question of the fee answered: mostly its OK (a press
+        or Enter), and the storage that opens used; now and then its
+        Cancel."""
+        if not (yield from self.wait_until(lambda: "MESSAGE_BOX" in self.shown_since(before), 6)):
+            return None
+        yield ["sleep 200"]
+        answer = self.rng.random()
+        if answer < 0.1:
+            self.log_purpose("the fee refused")
+            yield self.click_named("MESSAGEBOX_CANCEL_BTN") or ["key Escape"]
+            return None
+        self.log_purpose("the fee paid")
+        paid = self.shows
+        yield (self.click_named("MESSAGEBOX_OK_BTN") if answer < 0.6 else None) or ["key Enter"]
+        return (yield from self.use_window(paid, 2))
+
+    def sit_in_room(self, lobby):
+        """In the lobby's room list (TJS or CTF): a room joined (its row
+        picked, then JOIN) or made (CREATE, the form's OK); in the waiting
+        room, presses on its parts, and its QUIT, close or Escape (or it is
+        left open)."""
+        def play(before):
+            listed, form, room = lobby + "_ROOMLIST", lobby + "_NEWROOM", lobby + "_WAITROOM"
+            if not (yield from self.wait_until(lambda: listed in self.tops, 6)):
+                return None
+            yield ["sleep 300"]
+            if listed not in self.tops:
+                return None
+            x, y, w, h = self.tops[listed][-1]
+            if self.rng.random() < 0.6:
+                self.log_purpose("joins a room")
+                # The first row of the list.
+                yield self.press("click", (x + w // 2, y + 62) if lobby == "TJS" else (x + 100, y + 80))
+                yield [self.pause()]
+                yield self.click_named(listed + "_JOIN_BUTTON") or ["sleep 100"]
+            else:
+                self.log_purpose("makes a room")
+                yield self.click_named(listed + "_CREATE_BUTTON") or ["sleep 100"]
+                if not (yield from self.wait_until(lambda: form in self.tops, 5)):
+                    return None
+                yield ["sleep 300"]
+                if lobby == "CTF":
+                    if self.rng.random() < 0.5:
+                        yield ["type " + self.rng.choice(WORDS)]
+                    yield self.click_named("CTF_NEWROOM_OK_BUTTON") or ["key Enter"]
+                elif form in self.tops:
+                    # The form's OK, low in its middle.
+                    fx, fy, _, _ = self.tops[form][-1]
+                    yield self.press("click", (fx + 121, fy + 385))
+            if not (yield from self.wait_until(lambda: room in self.tops, 8)):
+                return None
+            return (yield from self.use_named(room, 1))
+        return play
+
+    def team_up(self, before):
+        """Bram's yes to the invitation: the team window's name form filled and
+        the team made, the window closed."""
+        if not (yield from self.wait_until(lambda: "TEAM_WINDOW" in self.tops, 6)):
+            return None
+        yield ["sleep 500"]
+        box = self.click_named("TEAMWIN_TEAMNAME_EDITBOX")
+        if box is None:
+            return None
+        yield box
+        yield ["type Crew", "sleep 200"]
+        yield self.click_named("TEAMWIN_CREATETEAM_BUTTON") or ["key Enter"]
+        if (yield from self.wait_until(lambda: self.teamed, 5)):
+            self.log_purpose("teamed with " + SERVER_PLAYER_NAME)
+        yield ["sleep 300"]
+        yield self.click_named("TEAMWIN_CLOSE_BUTTON") or ["key Escape"]
+        return "TEAM_WINDOW"
+
+    def event_panel(self, before):
+        """The event proposed to the team: its panel's START, CLOSE or Escape."""
+        if not (yield from self.wait_until(lambda: "EventPanelWindow" in self.tops, 6)):
+            return None
+        yield ["sleep 1500"]  # the partner's yes comes a second later
+        return (yield from self.use_named("EventPanelWindow", 1))
+
+    def bag_drag(self, row):
+        """A drag (slow or fast) of the bag's row ROW onto open ground beside
+        the player (a tile of the ground, off the windows and the bodies: the
+        program drops nothing on water or a wall); None when the bag is not
+        shown or no ground is free."""
+        bags = self.tops.get("ItemInventoryWindow", [])
+        if not bags:
+            return None
+        x, y, w, h = bags[-1]
+        start = (x + 160, y + 34 + 25 * row + 12)
+        here = self.here()
+        for _ in range(20):
+            tile = (here[0] + self.rng.randint(-5, 5), here[1] + self.rng.randint(-5, 5))
+            end = self.screen_point(tile)
+            if tile != here and self.world.walkable(tile) and self.free_point(end) and not self.on_a_body(end):
+                break
+        else:
+            return None
+        self.pointer = end
+        if self.rng.random() < 0.5:
+            return ["drag %d %d %d %d" % (start + end)]
+        middle = ((start[0] + end[0]) // 2, (start[1] + end[1]) // 2)
+        return ["fast-drag %d %d %d %d %d %d" % (start + middle + end)]
+
+    def drag_opens(self, row):
+        """A bag row dragged onto the ground: the window it opens (the amount
+        prompt, the drop's question), put away again by Escape; None when
+        nothing opened, False when the drag could not be made."""
+        if "ItemInventoryWindow" not in self.tops:
+            yield ["key I"]
+            if not (yield from self.wait_until(lambda: "ItemInventoryWindow" in self.tops, 4)):
+                return False
+            yield ["sleep 300"]
+        lines = self.bag_drag(row)
+        if lines is None:
+            return False
+        before = self.shows
+
+        def opened():
+            return [n for n in self.shown_since(before) if n in DROP_WINDOWS]
+        yield lines
+        if not (yield from self.wait_until(opened, 6)):
+            return None
+        opened = opened()[-1]
+        yield ["key Escape", "sleep 300"]
+        return opened
+
+    def box_then_drag(self):
+        """The Warden's walk to a tree no one can stand on, which the program
+        says in a box of the system (the X hand answers it, a click on its
+        button or Enter), and a drag of the bag after it: a drag that opened
+        a window before the box opens one after it."""
+        row = self.rng.randrange(5)
+        # The noise could drop or give the row's item between the drags.
+        self.steady = True
+        try:
+            yield from self.drag_then_box_then_drag(row)
+        finally:
+            self.steady = False
+
+    def drag_then_box_then_drag(self, row):
+        control = yield from self.drag_opens(row)
+        if not control:
+            self.log_purpose("the drag before the box: %s" % ("nothing opened" if control is None else "not made"))
+            return
+        self.log_purpose("the drag before the box opened " + control)
+        if not (yield from self.meet_box()):
+            return
+        self.log_purpose("the box met and answered")
+        # The event left the player elsewhere: a second drop point where the
+        # first one's ground takes nothing.
+        after = yield from self.drag_opens(row)
+        if after is None:
+            after = yield from self.drag_opens(row)
+        if after is None:
+            raise Fault("drag", "a drag of the bag's row %d onto the ground opened nothing after a system box "
+                        "was answered, where the same drag before it opened %s" % (row, control))
+        self.log_purpose("the drag after the box: %s" % (after or "not made"))
+
+    def meet_box(self):
+        """The Warden's talk: True once a box of the system has been met (and
+        answered by the hand) and his event is over."""
+        boxes = self.boxes
+        self.cleared = 0
+        yield from npc_event(BOX_NPC)(self)
+        return (yield from self.wait_until(lambda: self.boxes > boxes and not self.event, 20))
 
     def talk_through(self):
         """An NPC's talk or a vision read through: Enter (or a click) until
@@ -802,11 +1066,14 @@ class Life:
 
     def choose_purpose(self):
         """A purpose, those whose held states were entered least first."""
+        # A purpose that leads to a held state goes first until it has been
+        # entered a few times; the others (a walk, a ring, a page) come
+        # between.
         weights = []
-        for name, states, _ in PURPOSES:
-            seen = min((self.total_entered(s) for s in states), default=3)
-            weights.append(1.0 / (1 + seen))
-        name, _, make = self.rng.choices(PURPOSES, weights)[0]
+        for name, states, _ in self.args.purposes:
+            seen = min(self.total_entered(s) for s in states) if states else None
+            weights.append(0.1 if seen is None else 1.0 / (1 + seen) ** 2)
+        name, _, make = self.rng.choices(self.args.purposes, weights)[0]
         self.purpose_name = name
         self.cleared = 0
         self.log_purpose("begins")
@@ -888,7 +1155,7 @@ class Life:
             self.purpose = self.choose_purpose()
         # No noise while the purpose walks: the walk is planned from where the
         # player stood, and a click of the noise walks him elsewhere.
-        if self.purpose is not None and (self.walking or self.rng.random() >= NOISE_SHARE):
+        if self.purpose is not None and (self.walking or self.steady or self.rng.random() >= NOISE_SHARE):
             try:
                 lines = next(self.purpose)
                 if lines:
@@ -1086,6 +1353,20 @@ def player_service(icon, keep=0):
     return play
 
 
+def team_event(life):
+    """A team made with Bram (his ring's invitation, the team window's
+    form), the Marshal's proposal of the team's event in its panel, and the
+    team left again ("+team" said: Bram leaves)."""
+    if not life.teamed:
+        yield from life.visit_player("PC_FUNC_ICON_INVITE", then=life.team_up)
+    if not life.teamed:
+        return
+    yield from life.visit_npc("Marshal", "talk", then=life.event_panel)
+    life.log_purpose("the team left")
+    yield ["key Enter", "type +team", "key Enter", "sleep 300"]
+    life.teamed = False
+
+
 def wander(life):
     """A walk to somewhere of the field, as a player goes to look."""
     name = life.rng.choice(sorted(life.world.walkers))
@@ -1099,13 +1380,16 @@ PURPOSES = [
     ("the Elder's healer", ["store"], npc_service("Elder", "ring", "NPC_FUNC_ICON_HEAL")),
     ("the Elder's talk", ["event"], npc_event("Elder")),
     ("the Seer's vision", ["event"], npc_event("Seer")),
-    ("the Banker's storage", ["storage"], npc_service("Banker", "talk", keep=2)),
-    ("the Steward's club storage", ["club-storage"], npc_service("Steward", "ring", None, keep=2)),
+    ("the Banker's storage", ["storage"], lambda life: life.visit_npc("Banker", "talk", then=life.pay_fee)),
+    ("the Steward's club storage", ["club-storage"],
+     npc_service("Steward", "ring", "NPC_FUNC_ICON_CLUB_DEPOSIT", keep=2)),
     ("the Marshal's fight club", ["fight-club-wait"], npc_service("Marshal", "talk", keep=3)),
-    ("the Usher's lobby", ["room"], npc_service("Usher", "talk", keep=3)),
-    ("the Bellman's lobby", ["room"], npc_service("Bellman", "talk", keep=3)),
+    ("the Usher's rooms", ["room"], lambda life: life.visit_npc("Usher", "talk", then=life.sit_in_room("TJS"))),
+    ("the Bellman's rooms", ["room"], lambda life: life.visit_npc("Bellman", "talk", then=life.sit_in_room("CTF"))),
+    ("the Marshal's team event", ["event-panel"], team_event),
+    ("a system box and a drag after it", ["box"], lambda life: life.box_then_drag()),
     ("an exchange with Bram", ["trade"], player_service("PC_FUNC_ICON_EXCHANGE", keep=3)),
-    ("gambambo with Bram", [], player_service("PC_FUNC_ICON_ASK_TO_GAMBAMBO", keep=3)),
+    ("gambambo with Bram", ["gambambo"], player_service("PC_FUNC_ICON_ASK_TO_GAMBAMBO", keep=3)),
     ("Bram's menu", [], player_service(None)),
     ("the Keeper's ring", [], npc_service("Keeper", "ring")),
     ("the Guide's warps", [], npc_service("Guide", "talk", keep=1)),
@@ -1163,7 +1447,12 @@ def main():
     parser.add_argument("--hand", choices=["x", "queue"], default="x")
     # The program's size: 1024 x 768 (its default) or 800 x 600.
     parser.add_argument("--resolution", choices=["1024x768", "800x600"], default="1024x768")
+    parser.add_argument("--purpose", action="append", default=[],
+                        help="plays only the purposes whose names hold one of these words")
     args = parser.parse_args()
+    args.purposes = [p for p in PURPOSES if not args.purpose or any(w in p[0] for w in args.purpose)]
+    if not args.purposes:
+        parser.error("no purpose is named so")
     if args.frame_gap is None:
         args.frame_gap = 1.0 if build_type(args.program) == "Release" else 5.0
     args.entered = {}  # held state -> times entered, over the lives before

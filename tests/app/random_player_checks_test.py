@@ -65,7 +65,7 @@ class Watched(rp.Life):
 
     def __init__(self, work):
         self.args = argparse.Namespace(frame_gap=10.0, resolution="1024x768", seed=1, way_in_seconds=300,
-                                       entered={})
+                                       entered={}, purposes=rp.PURPOSES)
         self.work = work
         self.out, self.err, self.client = Pipe(), Pipe(), Program()
         self.server_log = os.path.join(work, "server.log")
@@ -88,11 +88,15 @@ class Watched(rp.Life):
         self.window_seen = {name: at - seconds for name, at in self.window_seen.items()}
 
     def run_steps(self, lines, timeout):
+        self.note_steps(lines)
         for line in lines:
             self.out.add(*self.answer(line))
         self.check()
         return self.client.poll() is None
 
+
+# Longer than a held window is given to show with the CI's frame gap.
+HELD_WAIT = 6
 
 # The system window and its buttons as the program logs them at 1024 x 768.
 SYSTEM_SHOWN = ["autopilot shown SYSTEM_WINDOW 442 266 140 236 top"] + [
@@ -290,7 +294,7 @@ def store_held_and_shown(life):
     life.out.add("autopilot frame 534 event 0", STORE_SHOWN)
     life.server("c2 <- 5/1/0 opens the list", "c2 holds store")
     life.check()
-    life.age(3)
+    life.age(HELD_WAIT)
     life.check()
 
 
@@ -301,12 +305,12 @@ def store_hidden(told):
         life.out.add("autopilot frame 534 event 0", STORE_SHOWN)
         life.server("c2 holds store")
         life.check()
-        life.age(3)
-        life.out.add(STORE_HIDDEN)
+        life.age(HELD_WAIT)
+        life.out.add("autopilot frame 560 event 0", STORE_HIDDEN)
         if told:
             life.server("c2 <- 5/129 leaves NPC 500002", "c2 holds none")
         life.check()
-        life.age(3)
+        life.age(HELD_WAIT)
         life.check()
 
     return play
@@ -319,11 +323,11 @@ def store_held_as_the_program_leaves(life):
     life.out.add("autopilot frame 534 event 0", STORE_SHOWN)
     life.server("c2 holds store")
     life.check()
-    life.age(3)
-    life.out.add(STORE_HIDDEN, "autopilot scene 4 frame 560")
+    life.age(HELD_WAIT)
+    life.out.add("autopilot frame 560 event 0", STORE_HIDDEN, "autopilot scene 4 frame 560")
     life.server("c2 hung up")
     life.check()
-    life.age(3)
+    life.age(HELD_WAIT)
     life.check()
     life.server("c3 connected to 127.0.0.1", "c3 holds none", "c3 <- 0 version 1")
     life.check()
@@ -333,9 +337,9 @@ def store_held_and_never_shown(life):
     life.out.add("autopilot frame 534 event 0")
     life.server("c2 holds store")
     life.check()
-    life.age(1)
+    life.age(HELD_WAIT / 3)
     life.check()  # within the grace
-    life.age(2)
+    life.age(HELD_WAIT * 2 / 3)
     life.check()
 
 
@@ -344,9 +348,41 @@ def event_held(played):
         life.out.add("autopilot frame 534 event %d" % played)
         life.server("c2 holds event")
         life.check()
-        life.age(3)
+        life.age(HELD_WAIT)
         life.out.add("autopilot frame 540 event %d" % played)
         life.check()
+
+    return play
+
+
+def drag_after_box(opens):
+    """A bag row dragged onto the ground before the Warden's box opens the
+    amount prompt; the same drag after the box opens it (OPENS) or, tried
+    twice, nothing."""
+
+    def play(life):
+        drops = [True, True] if opens else [True, False, False]  # after the box, a second try
+        prompt = "NUMBER_EDIT_CONTROL 452 350 120 60 top"
+
+        def answer(step):
+            if step == "key I":
+                return ["autopilot shown ItemInventoryWindow 640 108 344 210 top"]
+            if step.startswith(("drag ", "fast-drag ")) and drops.pop(0):
+                return ["autopilot shown " + prompt]
+            if step == "key Escape" and "NUMBER_EDIT_CONTROL" in life.windows:
+                return ["autopilot hidden " + prompt]
+            return []
+
+        def meet_box():
+            life.err.add(rp.BOX_CAPTION + ": Event command: the walk's target cell cannot be reached.")
+            yield ["sleep 100"]
+            return True
+
+        life.answer, life.meet_box = answer, meet_box
+        for lines in life.box_then_drag():
+            life.run_steps(lines, 60)
+        if life.boxes != 1 or drops:
+            raise AssertionError("%d boxes met, %d drags left" % (life.boxes, len(drops)))
 
     return play
 
@@ -355,6 +391,21 @@ def server_says(*lines):
     def play(life):
         life.out.add("autopilot frame 534 event 0")
         life.server(*lines)
+        life.check()
+
+    return play
+
+
+def asked_twice(double_clicked):
+    """The exchange asked of Bram, taken, and asked again at once: the second
+    press of a double click on the ring's icon, or a press that sent it
+    twice."""
+
+    def play(life):
+        life.out.add("autopilot frame 534 event 0")
+        life.run_steps(["dclick 551 351" if double_clicked else "click 551 351"], 60)
+        life.server("c2 <- 74/0 begins with Bram", "c2 holds trade",
+                    "c2 <- 74/0 refused [in-trade]: Ardent has an exchange open")
         life.check()
 
     return play
@@ -422,9 +473,13 @@ CASES = [
     ("a shop's window hidden while held", store_hidden(False), ("held", "hidden without telling it")),
     ("an event held and played", event_held(1), None),
     ("an event held and not played", event_held(0), ("held", "no window of it is shown")),
+    ("a drag after a system box opens the amount prompt", drag_after_box(True), None),
+    ("a drag after a system box opens nothing", drag_after_box(False), ("drag", "after a system box")),
     ("a slot past the bag's last",
      server_says("c2 <- 28 refused [slot-out-of-range]: bag slot 200 is past the last, 64"),
      ("refusals", "slot-out-of-range")),
+    ("an exchange asked again by a double click's second press", asked_twice(True), None),
+    ("an exchange asked twice by one click", asked_twice(False), ("refusals", "in-trade")),
     ("a request no one serves", server_says("c2 <- 250 refused [not-served]: the server takes no request 250"),
      ("refusals", "not-served")),
     ("a request logged not served", server_says("c2 <- 250/1 not served"), ("refusals", "not served")),
@@ -460,6 +515,7 @@ CASES = [
 REFUSALS = [
     ("<- 48/8 refused [slot-empty]: bag slot 3 holds nothing", "slot-empty"),
     ("<- 74/2 refused [in-trade]: Ardent has an exchange open", "in-trade"),
+    ("<- 8 refused [in-trade]: Ardent has an exchange open", None),
     ("<- 81/lobby/3/3 refused [not-in-room]: Ardent sits in no room", "not-in-room"),
     ("<- 114/9 refused [not-served]: the server takes no request 114/9", "not-served"),
     ("<- 5/1/1 refused [bag-full]: no room in the bag for Red Potion", None),

@@ -15,6 +15,11 @@ stops the server and checks what the run left:
                        the start of the line up to a space, colon, semicolon
                        or comma ("c2 <- 5/0 ..." is "c2 <- 5/0 opens NPC 1",
                        not "c2 <- 5/01")
+  --absent M|R|...     after the first line of the server log that matches M
+                       (as --requests matches), no line matches any of the
+                       R that follow it (what the program must not have
+                       asked once M came: a walk while the field leaves);
+                       a log without M fails too. May be given more than once
   --dumps              every frame the script dumped (*.bmp) is not black
   --golden DUMP=PNG[@X,Y,W,H]
                        the dump (or its rectangle at X,Y of W x H pixels) is
@@ -53,19 +58,6 @@ stops the server and checks what the run left:
                        addresses, in this order (none without it): a stand-in
                        for the page opener (xdg-open) comes first on PATH and
                        records each call instead of starting a browser
-  --second ACCOUNT=SCRIPT[,SCRIPT...]
-                       a second program plays beside the first against the
-                       same server, logged in with ACCOUNT and driven by its
-                       own scripts (played one after the other), in a folder
-                       of its own (WORK/second, its data a copy of the
-                       first's); it must end as the first must, and its dumps
-                       come into WORK named "second_" and the dump's name
-                       (what --golden, --pixel and the others name)
-  --second-after R     the second program starts once the server log holds
-                       the request R (as --requests names one: "c2 <- 57",
-                       the first's map ready), rather than with the first: its
-                       clients are numbered after the first's, and its
-                       character comes into the field after the first's
   --any-refusals       the server may refuse any request (hostile mode)
   the server refused no request ("<- NAME refused [RULE]: ..." in its log)
   but those a script names as expected, each in a line of its own:
@@ -78,6 +70,20 @@ stops the server and checks what the run left:
   display each box is a "caption: text" line on standard error), unless
   --allow-boxes (a hostile server may name maps and files the data lacks).
 
+  --second-account NAME  a second program plays beside the first against the
+                       same server, logged in as NAME, with the scripts of
+                       --second-script (played one after the other): on a copy
+                       of the first's data folder (WORK/second/data), with its
+                       own home and, when its scripts take the X hand, its own
+                       Xvfb. It starts once the first's character has entered
+                       the field (the server log's first "<- 43"), so that the
+                       first's connections are c1 and c2 and its character the
+                       server's first id, 1000; the second's c3, c4 and 1001.
+                       Its dumps land in WORK/second (name them "second/NAME"
+                       in --golden, --pixel, --same and --differ), and it is
+                       checked as the first is: its exit status, message boxes,
+                       records no receiver read, refusals its scripts do not
+                       name and black dumps.
 A script with a line "hand x" plays (from that line on) through the X hand:
 the run starts a private Xvfb (a free display number, chosen by Xvfb itself
 through -displayfd, so runs side by side never share one; a screen of
@@ -531,10 +537,21 @@ def missing_request(log_lines, wanted_list):
     return None
 
 
-def server_log_problems(server_log, expected, any_refusals, requests):
+def requests_after(log_lines, marker, unwanted):
+    """The lines after the first that matches MARKER that match any of
+    UNWANTED; None when no line matches MARKER."""
+    for at, line in enumerate(log_lines):
+        if request_matches(line, marker):
+            return [later for later in log_lines[at + 1:]
+                    if any(request_matches(later, wanted) for wanted in unwanted)]
+    return None
+
+
+def server_log_problems(server_log, expected, any_refusals, requests, absent=()):
     """What the server log shows wrong: a refusal no script expects (unless
     any_refusals), a request of REQUESTS ("R;R;...") missing or out of order,
-    or the log itself unreadable, since a run without it shows nothing."""
+    one of ABSENT ("M|R|...") after its marker, or the log itself
+    unreadable, since a run without it shows nothing."""
     try:
         with open(server_log, errors="replace") as f:
             log = f.read().splitlines()
@@ -548,6 +565,13 @@ def server_log_problems(server_log, expected, any_refusals, requests):
     missing = missing_request(log, requests.split(";")) if requests else None
     if missing is not None:
         problems.append("the server log has no %r after the requests before it" % missing)
+    for entry in absent:
+        marker, *unwanted = entry.split("|")
+        found = requests_after(log, marker, unwanted)
+        if found is None:
+            problems.append("the server log has no %r, after which %r must not come" % (marker, unwanted))
+        elif found:
+            problems.append("after %r the server log has what must not come:\n%s" % (marker, "\n".join(found)))
     return problems
 
 
@@ -655,105 +679,65 @@ def program_env(script, work, **extra):
     return env
 
 
-def client_problems(who, status, err, allow_boxes):
-    """What a program's end shows wrong: its status, the records no receiver
-    read, and its message boxes (unless allow_boxes)."""
+def read_scripts(paths, out_path):
+    """Writes the scripts one after the other into OUT_PATH: (the refusals
+    they name as expected, whether any takes the X hand)."""
+    expected, x_hand = [], False
+    with open(out_path, "w") as out:
+        for part in paths:
+            with open(part) as f:
+                text = f.read()
+            out.write(text)
+            expected += read_expected_refusals(text)
+            x_hand = x_hand or uses_x_hand(text)
+    return expected, x_hand
+
+
+def wait_for_entry(server_log, first, seconds):
+    """Waits, at most SECONDS, until the server log shows a character entering
+    the field (its first "<- 43 NAME") or the thread FIRST (the first
+    program) has ended."""
+    deadline = time.monotonic() + seconds
+    while first.is_alive() and time.monotonic() < deadline:
+        try:
+            with open(server_log, errors="replace") as f:
+                if any(line.split(" ", 2)[1:2] == ["<-"] and line.split(" ")[2:3] == ["43"]
+                       for line in f.read().splitlines()):
+                    return
+        except OSError:
+            pass
+        time.sleep(0.1)
+
+
+def program_problems(status, out, err, allow_boxes):
+    """What a program's run shows wrong: its exit status, message boxes (unless
+    ALLOW_BOXES), records no receiver read."""
     problems = []
     if status != 0:
-        problems.append("%s ended with %s; standard error:\n%s" % (who, status, err))
+        problems.append("the program ended with %s; standard error:\n%s" % (status, err))
     # The program's own console notices ("quillmarrow: ...") are no boxes.
     boxes = [line for line in err.splitlines()
              if ": " in line and not line.startswith("autopilot") and not line.startswith("quillmarrow: ")]
+    if allow_boxes:
+        boxes = []
     unread = [line for line in err.splitlines() if "UNREAD RECORD" in line]
     if unread:
-        problems.append("records %s's receivers did not read:\n" % who + "\n".join(unread))
-    if boxes and not allow_boxes:
-        problems.append("message boxes of %s:\n" % who + "\n".join(boxes))
+        problems.append("records no receiver read:\n" + "\n".join(unread))
+    if boxes:
+        problems.append("message boxes:\n" + "\n".join(boxes))
     return problems
 
 
-class Second:
-    """A second program beside the first, against the same server: its own
-    folder (WORK/second) with a copy of the first's data, its own scripts."""
-
-    def __init__(self, work, data, account, scripts):
-        self.work = os.path.join(work, "second")
-        self.data = os.path.join(self.work, "data")
-        self.account = account
-        os.makedirs(self.work)
-        shutil.copytree(data, self.data)
-        self.script = os.path.join(self.work, "script.txt")
-        self.expected_refusals = []
-        with open(self.script, "w") as out:
-            for part in scripts:
-                with open(part) as f:
-                    text = f.read()
-                if uses_x_hand(text):
-                    fail("the second program plays through the message queue, not the X hand")
-                out.write(text)
-                self.expected_refusals += read_expected_refusals(text)
-        self.process = None
-        self.status = "not started"
-
-    def start(self, command, first_env, server_log, after, deadline):
-        """Starts it at once, or, AFTER a request, from a thread once the
-        server log holds it (not after DEADLINE, a time.time())."""
-        self.out = open(os.path.join(self.work, "client.out"), "w")
-        self.err_file = os.path.join(self.work, "client.err")
-        self.process = None
-        self.started = threading.Event()
-
-        def launch():
-            while after and time.time() < deadline:
-                try:
-                    with open(server_log, errors="replace") as f:
-                        if missing_request(f.read().splitlines(), [after]) is None:
-                            break
-                except OSError:
-                    pass
-                time.sleep(0.1)
-            else:
-                if after:
-                    self.status = "never started: the server log has no %r" % after
-                    self.started.set()
-                    return
-            env = program_env(self.script, self.work, PATH=first_env["PATH"])
-            with open(self.err_file, "w") as err:
-                self.process = subprocess.Popen(command, cwd=self.data, env=env, stdout=self.out, stderr=err)
-            self.started.set()
-
-        self.thread = threading.Thread(target=launch, daemon=True)
-        self.thread.start()
-
-    def wait(self, seconds):
-        begun = time.time()
-        self.started.wait(seconds)
-        seconds = max(seconds - (time.time() - begun), 1)
-        if self.process is None:
-            if self.status == "not started":
-                self.status = "never started"
-            self.out.close()
-            return
-        try:
-            self.status = self.process.wait(timeout=seconds)
-        except subprocess.TimeoutExpired:
-            self.process.kill()
-            self.process.wait()
-            self.status = "timed out"
-        self.out.close()
-
-    def err(self):
-        try:
-            with open(self.err_file, errors="replace") as f:
-                return f.read()
-        except (OSError, AttributeError):
-            return ""
-
-    def take_dumps(self, work):
-        """Its dumps into WORK as second_NAME."""
-        for name in os.listdir(self.data):
-            if name.endswith(".bmp"):
-                os.replace(os.path.join(self.data, name), os.path.join(work, "second_" + name))
+def move_dumps(data, work, prefix, problems):
+    """Moves the frames dumped into DATA to WORK; their names, PREFIX before
+    each; a black one adds a problem."""
+    names = []
+    for name in sorted(n for n in os.listdir(data) if n.endswith(".bmp")):
+        os.replace(os.path.join(data, name), os.path.join(work, name))
+        if dark(os.path.join(work, name)):
+            problems.append("the dump %s%s is black" % (prefix, name))
+        names.append(prefix + name)
+    return names
 
 
 def main():
@@ -764,6 +748,7 @@ def main():
     parser.add_argument("--account", default="tester")
     parser.add_argument("--scenes", default="")
     parser.add_argument("--requests", default="")
+    parser.add_argument("--absent", action="append", default=[])
     parser.add_argument("--dumps", action="store_true")
     parser.add_argument("--pixel", action="append", default=[])
     parser.add_argument("--falls", action="append", default=[])
@@ -781,11 +766,11 @@ def main():
     parser.add_argument("--opened", default="")
     parser.add_argument("--golden", action="append", default=[])
     parser.add_argument("--timeout", type=int, default=240)
-    parser.add_argument("--second", default="")
-    parser.add_argument("--second-after", default="")
     # The screen the program runs on: its command line's switch "/800600 0"
     # gives 1024 x 768.
     parser.add_argument("--resolution", choices=["800x600", "1024x768"], default="800x600")
+    parser.add_argument("--second-account", default="")
+    parser.add_argument("--second-script", action="append", default=[])
     args, server_args = parser.parse_known_args()
     server_args = [a for a in server_args if a != "--"]
     program = os.path.abspath(args.program)
@@ -802,20 +787,14 @@ def main():
             world.write("\n" + f.read())
 
     script = os.path.join(work, "script.txt")
-    expected_refusals = []
-    x_hand = False
-    with open(script, "w") as out:
-        for part in args.script:
-            with open(part) as f:
-                text = f.read()
-            out.write(text)
-            expected_refusals += read_expected_refusals(text)
-            x_hand = x_hand or uses_x_hand(text)
-    second = None
-    if args.second:
-        account, _, scripts = args.second.partition("=")
-        second = Second(work, data, account, scripts.split(","))
-        expected_refusals += second.expected_refusals
+    expected_refusals, x_hand = read_scripts(args.script, script)
+    second_work = os.path.join(work, "second")
+    second_data = os.path.join(second_work, "data")
+    if args.second_account:
+        shutil.copytree(data, second_data)
+        second_script = os.path.join(second_work, "script.txt")
+        second_refusals, second_x_hand = read_scripts(args.second_script, second_script)
+        expected_refusals += second_refusals
     server_log = os.path.join(work, "server.log")
     server, server_out, port = start_server(tools, data, work, server_args)
 
@@ -827,24 +806,41 @@ def main():
     with open(opener, "w") as f:
         f.write('#!/bin/sh\nprintf "%%s\\n" "$*" >> %s\n' % shlex.quote(opened_log))
     os.chmod(opener, 0o755)
-    env = program_env(script, work, PATH=opener_dir + os.pathsep + os.environ.get("PATH", ""))
-    xvfb = start_x_hand(env, work) if x_hand else None
+    path = opener_dir + os.pathsep + os.environ.get("PATH", "")
+    env = program_env(script, work, PATH=path)
+    xvfbs = [start_x_hand(env, work)] if x_hand else []
+    second_env = None
+    if args.second_account:
+        second_env = program_env(second_script, second_work, PATH=path)
+        if second_x_hand:
+            xvfbs.append(start_x_hand(second_env, second_work))
     started = time.time()
+    ended = {}
+
+    def play(key, account, cwd, program_env_, after=None):
+        if after is not None:
+            wait_for_entry(server_log, after, args.timeout)
+        ended[key] = run_client(program_command(program, port, account, args.resolution, args.switch), cwd,
+                                program_env_, args.timeout)
+
     try:
-        if second is not None:
-            second.start(program_command(program, port, second.account, args.resolution, args.switch), env,
-                         server_log, args.second_after, started + args.timeout)
-        status, out, err, openers_ended = run_client(
-            program_command(program, port, args.account, args.resolution, args.switch), data, env, args.timeout)
+        first = threading.Thread(target=play, args=("first", args.account, data, env))
+        first.start()
+        if args.second_account:
+            second = threading.Thread(target=play,
+                                      args=("second", args.second_account, second_data, second_env, first))
+            second.start()
+            second.join()
+        first.join()
     finally:
         # What the program sent before it quit may still wait in the server's
         # socket: the server is stopped once it has seen every client hang up
         # (it has read all they sent), so that the log holds the last requests.
-        if second is not None:
-            second.wait(max(args.timeout - (time.time() - started), 1))
-        if xvfb is not None:
+        for xvfb in xvfbs:
             stop_xvfb(xvfb)
         stop_server(server, server_log)
+    failed_to_run = ("did not run", "", "", True)
+    status, out, err, openers_ended = ended.get("first", failed_to_run)
     seconds = time.time() - started
     server_out.seek(0)
     server_text = server_out.read()
@@ -856,16 +852,24 @@ def main():
     print(out)
     print(server_text)
 
-    problems = client_problems("the program", status, err, args.allow_boxes)
-    if second is not None:
-        print("the second program ended with %s; output in %s" % (second.status, second.work))
-        problems += client_problems("the second program", second.status, second.err(), args.allow_boxes)
-        second.take_dumps(work)
+    problems = program_problems(status, out, err, args.allow_boxes)
+    if args.second_account:
+        second_status, second_out, second_err, second_openers = ended.get("second", failed_to_run)
+        openers_ended = openers_ended and second_openers
+        with open(os.path.join(second_work, "client.out"), "w") as f:
+            f.write(second_out)
+        with open(os.path.join(second_work, "client.err"), "w") as f:
+            f.write(second_err)
+        print("the second program (%s) ended with %s; output in %s" % (args.second_account, second_status,
+                                                                          second_work))
+        print(second_out)
+        problems += ["the second program (%s): %s" % (args.second_account, problem)
+                     for problem in program_problems(second_status, second_out, second_err, args.allow_boxes)]
     if args.scenes:
         scenes = [line.split()[2] for line in out.splitlines() if line.startswith("autopilot scene ")]
         if scenes != args.scenes.split(","):
             problems.append("scene log %s, expected %s" % (",".join(scenes), args.scenes))
-    problems += server_log_problems(server_log, expected_refusals, args.any_refusals, args.requests)
+    problems += server_log_problems(server_log, expected_refusals, args.any_refusals, args.requests, args.absent)
     if not openers_ended:
         problems.append("a process the program started (the page opener) was still running %d s after it"
                         % OPENERS_SECONDS)
@@ -878,15 +882,11 @@ def main():
     if opened != expected_opened:
         problems.append("the page opener was called with %s, expected %s" % (opened, expected_opened))
     if args.dumps or goldens:
-        dumps = sorted(name for name in os.listdir(data) if name.endswith(".bmp"))
+        dumps = move_dumps(data, work, "", problems)
         if not dumps:
             problems.append("no frame dumps")
-        for name in dumps:
-            os.replace(os.path.join(data, name), os.path.join(work, name))
-        dumps += sorted(name for name in os.listdir(work) if name.startswith("second_") and name.endswith(".bmp"))
-        for name in dumps:
-            if dark(os.path.join(work, name)):
-                problems.append("the dump %s is black" % name)
+        if args.second_account:
+            dumps += move_dumps(second_data, second_work, "second/", problems)
         for dump, png, rectangle in goldens:
             if dump not in dumps:
                 problems.append("no dump %s to compare with %s" % (dump, png))

@@ -5,6 +5,7 @@ before it, whole; a name ending in " ..." takes the line's start up to the
 end of a word. A start matched anywhere passed an exchange that gave
 nothing for one that gave a ring, and request 50 for request 5. A refusal
 no script names fails a run, and so does a request logged "not served".
+What must not come after a marker (--absent) is found only after it.
 
 Usage: run_with_server_requests_test.py
 """
@@ -57,6 +58,16 @@ REFUSAL_CASES = [
      ["c2 <- 84 refused [off-map]: the map has no tile 60000,60000", "c2 <- 69/0/0 not served"]),
 ]
 
+# What must not come after a marker (--absent "M|R|..."): the lines after
+# the first that matches M that match any R; None without M.
+ABSENT_CASES = [
+    ("c2 <- 5/0 ...", ["c2 <- 5/129"], ["c2 <- 5/129"]),
+    ("c2 <- 5/0 ...", ["c2 <- 74/6 ..."], LOG[3:5]),
+    ("c2 <- 5/129", ["c2 <- 5/0 ..."], []),
+    ("c2 <- 50 joins", ["c2 <- 5 ..."], []),
+    ("c2 <- 84 ...", ["c2 <- 5/129"], None),
+]
+
 
 def main():
     failed = False
@@ -70,6 +81,11 @@ def main():
         got = run_with_server.missing_request(LOG, wanted)
         if got != missing:
             print("FAILED: for %r the log lacks %r, not %r" % (wanted, got, missing))
+            failed = True
+    for marker, unwanted, found in ABSENT_CASES:
+        got = run_with_server.requests_after(LOG, marker, unwanted)
+        if got != found:
+            print("FAILED: after %r the log's lines of %r are %r, not %r" % (marker, unwanted, got, found))
             failed = True
     if failed:
         return 1

@@ -2028,6 +2028,40 @@ TEST_F(GameInputTest, TheAlbumFramesTakesAndEditsAPicture) {
     EXPECT_TRUE(warning->IsVisibleInTree());
 }
 
+// The picture is the one framed where the press lands, whether the pointer
+// rested there first or came in the same instant as the press.
+TEST_F(GameInputTest, TheAlbumTakesThePictureFramedWhereThePressLands) {
+    RegisterWindowClass("Pet_Album_Edit_Window", [] { return static_cast<CBaseWindow*>(new AlbumEdit); });
+    RegisterWindowClass("Pet_Album_View_Window", [] { return static_cast<CBaseWindow*>(new AlbumView); });
+    qmtest::TableBuilder names(1, 2);
+    names.Text(0).U32(1).Set(0, 0, "Pet_Album_Interface").Set(1, 0, 596);
+    m_db.Write(PLAY_NAME_TABLE_FILE, names);
+    ASSERT_TRUE(m_play.Init());
+    AlbumView::pictures = 3;
+    CChar* player = nullptr;
+    WorldScene* scene = SceneWithPlayer(&player);
+    auto* edit = dynamic_cast<AlbumEdit*>(scene->Windows().Get("Pet_Album_Edit_Window"));
+    ASSERT_NE(edit, nullptr);
+    for (const bool rested : {true, false}) {
+        SCOPED_TRACE(rested ? "after a rest" : "in the instant of the move");
+        ASSERT_TRUE(scene->StartAlbumCapture());
+        DrawnFrame(scene);
+        const int32_t left = scene->GetAlbumFrameLeft(), top = scene->GetAlbumFrameTop();
+        const plat::LParam at = plat::MakeLParam(m_driver.Input().m_mouseX - 100, m_driver.Input().m_mouseY - 50);
+        plat::PostMessage(plat::WM_MOUSEMOVE, 0, at);
+        if (rested) DrawnFrame(scene);
+        plat::PostMessage(plat::WM_LBUTTONDOWN, plat::MK_LBUTTON, at);
+        plat::PostMessage(plat::WM_LBUTTONUP, 0, at);
+        ProgramFrame();
+        ASSERT_EQ(scene->GetAlbumMode(), 2) << "the press takes the picture";
+        EXPECT_EQ(scene->GetAlbumFrameLeft(), left - 100);
+        EXPECT_EQ(scene->GetAlbumFrameTop(), top - 50);
+        scene->Draw();
+        edit->Hide();
+        scene->SetAlbumMode(0);
+    }
+}
+
 // The emoticon, macro and chat line windows as the digit keys reach them.
 struct Emoticons : uitest::TestWindow, IEmoticonSlots {
     Emoticons() : TestWindow("EmoticonWindow") {}

@@ -225,6 +225,65 @@ TEST_F(QmServerFullBagExchangeTest, AnExchangeIntoAFullBagIsRefusedAndEnds) {
     EXPECT_TRUE(WaitLogged("<- 74/6 gives 5 Wild Herb and 0, takes what Bram offered"));
 }
 
+// Two players in the field: each sees his own steps as side 0 and the
+// other's as side 1; the items and money move once both pressed EXCHANGE,
+// and a walk out of reach ends it for both.
+TEST_F(QmServerExchangeTest, TwoPlayersExchangeAndAWalkOutOfReachEndsItForBoth) {
+    ServerBot ann, ben;
+    ASSERT_NO_FATAL_FAILURE(Enter(ann));
+    ASSERT_NO_FATAL_FAILURE(EnterNew(ben, "Ben"));
+    ASSERT_NO_FATAL_FAILURE(WaitShown(ann, ben));
+    const uint32_t annId = ann.CharId(), benId = ben.CharId();
+    const auto ask = [](ServerBot& bot, auto request) {
+        return bot.Send(ClientRequest([&](CGameSession& s) { request(s); }));
+    };
+    ASSERT_TRUE(ask(ann, [&](CGameSession& s) { s.SendItemExchangeRequest(benId); }));
+    const Bytes begin = Bytes{66, 0} + U32(annId) + U32(benId);
+    EXPECT_EQ(ann.ReceiveCode(66), begin);
+    EXPECT_EQ(ben.ReceiveCode(66), begin);
+    // A third asking either of them is refused while it lasts.
+    ServerBot cid;
+    ASSERT_NO_FATAL_FAILURE(EnterNew(cid, "Cid"));
+    ASSERT_TRUE(ask(cid, [&](CGameSession& s) { s.SendItemExchangeRequest(benId); }));
+    EXPECT_TRUE(WaitLogged("<- 74/0 refused [in-trade]: Ben has an exchange open"));
+
+    ASSERT_TRUE(ask(ann, [&](CGameSession& s) { s.SendItemExchangeOffer(benId, 0, 3); }));
+    EXPECT_EQ(ann.ReceiveCode(66), Offered(0, 0, 3001, "Wild Herb", 3));
+    EXPECT_EQ(ben.ReceiveCode(66), Offered(1, 0, 3001, "Wild Herb", 3));
+    ASSERT_TRUE(ask(ben, [&](CGameSession& s) { s.SendItemExchangeMoney(annId, 200); }));
+    EXPECT_EQ(ben.ReceiveCode(66), (Bytes{66, 3, 0} + U32(200)));
+    EXPECT_EQ(ann.ReceiveCode(66), (Bytes{66, 3, 1} + U32(200)));
+    ASSERT_TRUE(ask(ann, [&](CGameSession& s) { s.SendItemExchangeConfirm(benId); }));
+    EXPECT_EQ(ann.ReceiveCode(66), (Bytes{66, 5, 0}));
+    EXPECT_EQ(ben.ReceiveCode(66), (Bytes{66, 5, 1}));
+    // EXCHANGE before the other confirmed is refused.
+    ASSERT_TRUE(ask(ann, [&](CGameSession& s) { s.SendItemExchangeExecute(benId); }));
+    EXPECT_TRUE(WaitLogged("<- 74/6 refused [not-confirmed]: Ben has not confirmed the exchange"));
+    ASSERT_TRUE(ask(ben, [&](CGameSession& s) { s.SendItemExchangeConfirm(annId); }));
+    EXPECT_EQ(ben.ReceiveCode(66), (Bytes{66, 5, 0}));
+    EXPECT_EQ(ann.ReceiveCode(66), (Bytes{66, 5, 1}));
+    // Each EXCHANGE finishes its own side; the second moves both sides' offers.
+    ASSERT_TRUE(ask(ann, [&](CGameSession& s) { s.SendItemExchangeExecute(benId); }));
+    EXPECT_EQ(ann.ReceiveCode(66), (Bytes{66, 4, 1} + Text("")));
+    EXPECT_EQ(ben.ReceiveCode(66), (Bytes{66, 6, 1} + Text("")));
+    ASSERT_TRUE(ask(ben, [&](CGameSession& s) { s.SendItemExchangeExecute(annId); }));
+    EXPECT_EQ(ben.ReceiveCode(15), ExchangeBagItem(1, 3001, "Wild Herb", 3));
+    EXPECT_EQ(ann.ReceiveCode(15), ExchangeBagItem(0, 3001, "Wild Herb", 2));
+    EXPECT_EQ(ben.ReceiveCode(66), (Bytes{66, 4, 1} + Text("")));
+    EXPECT_EQ(ann.ReceiveCode(66), (Bytes{66, 6, 1} + Text("")));
+    EXPECT_TRUE(m_server->Logged("<- 74/6 gives nothing and 200, takes 3 Wild Herb and 0 from Ann"));
+
+    // Again, and Ben walks away: once Ann is off his screen it ends for both.
+    ASSERT_TRUE(ask(ben, [&](CGameSession& s) { s.SendItemExchangeRequest(annId); }));
+    EXPECT_EQ(ben.ReceiveCode(66), (Bytes{66, 0} + U32(benId) + U32(annId)));
+    EXPECT_EQ(ann.ReceiveCode(66), (Bytes{66, 0} + U32(benId) + U32(annId)));
+    ASSERT_NO_FATAL_FAILURE(WalkTo(ben, 12, 14, 72, 14));
+    EXPECT_EQ(ben.ReceiveCode(66), (Bytes{66, 4, 0} + Text("")));
+    EXPECT_EQ(ann.ReceiveCode(66), (Bytes{66, 4, 0} + Text("")));
+    EXPECT_TRUE(m_server->Logged("the exchange with Ann ends: Ben walked to "));
+    EXPECT_TRUE(m_server->Logged(", off the screen of Ann"));
+}
+
 TEST(QmServerExchangeWorld, PlayerLinesAreChecked) {
     for (const char* line :
          {"player Bram 2000001 10", "player Bram x 10 14", "player-offer Bram 41006 0 Potion",

@@ -253,7 +253,7 @@ TEST_F(ServerRoomStartTest, OnlyTheOwnerRemovesAMemberAndOnlyOneInTheRoom) {
     ann.ReceiveCode(SERVER_ROOM);
     ASSERT_TRUE(
         ann.Send(ClientRequest([](CGameSession& s) { s.SendWaitRoomPlayerCommand(kTjs, "Nobody"); })));
-    EXPECT_TRUE(WaitLogged("<- 81/3/2 refused [not-in-room]: no Nobody in the room"));
+    EXPECT_TRUE(WaitLogged("<- 81/3/2 refused [nothing-there]: no Nobody in the room"));
     ASSERT_TRUE(ann.Send(ClientRequest([](CGameSession& s) { s.SendWaitRoomPlayerCommand(kTjs, "Wren"); })));
     EXPECT_EQ(ann.ReceiveCode(SERVER_ROOM), WriteWaitRoomLeft(kTjs, "Wren"));
     EXPECT_TRUE(m_server->Logged("<- 81/3/2 Wren leaves the room"));

@@ -114,6 +114,8 @@ TEST_F(QmServerLuckTest, BramAcceptsAndTheStakesComeBackOnTheirSides) {
     EXPECT_EQ(m_ann.ReceiveCode(36), Gambambo(Bytes{1} + U32(kBram) + Bytes{1}));
     EXPECT_EQ(m_ann.ReceiveCode(36), StakedItem(1, 0, 41006, "Red Potion", 2));
     EXPECT_EQ(m_ann.ReceiveCode(36), Gambambo(Bytes{4, 1} + U32(100)));
+    // The game holds the player: its window stands for it.
+    EXPECT_TRUE(WaitLogged(" holds gambambo"));
     // The client's stake and bet come back on side 0; a bag slot it does not hold is refused.
     ASSERT_TRUE(Ask([](CGameSession& s) { s.SendGambamboPutItem(9, 0, 1); }));
     ASSERT_TRUE(Ask([](CGameSession& s) { s.SendGambamboPutItem(0, 2, 3); }));

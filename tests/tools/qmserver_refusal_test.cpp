@@ -40,7 +40,8 @@ using qmtest::ServerBot;
 constexpr uint32_t kBanker = CServerHall::FIRST_WALKER_ID, kMarshal = kBanker + 1, kElder = kBanker + 2,
                    kSteward = kBanker + 3, kHermit = kBanker + 4, kIdler = kBanker + 5, kSlime = kBanker + 6,
                    kSeer = kBanker + 7, kTinker = kBanker + 8, kGuide = kBanker + 9, kUsher = kBanker + 10,
-                   kBellman = kBanker + 11, kRambler = kBanker + 12, kBotBram = 700000, kBotFar = 700001;
+                   kBellman = kBanker + 11, kRambler = kBanker + 12, kDreamer = kBanker + 13,
+                   kOracle = kBanker + 14, kBotBram = 700000, kBotFar = 700001;
 
 // The map: 26 x 26 cells of 4 x 4 tiles, tiles 0-103, all walked on but the
 // cell of tiles 8-11, 20-23.
@@ -103,12 +104,17 @@ constexpr char kWorld[] =
     "warp-talk Guide\n"
     "warp-point 1 14 12\n"
     "warp-point 2 9 21\n"
+    "warp-point 4 80 80\n"
     "walker npc 2200007 Usher 10 12\n"
     "walker npc 2200008 Bellman 10 13\n"
     "talk Usher tjs-lobby\n"
     "talk Bellman ctf-lobby\n"
     "walker npc 2200009 Rambler 14 13\n"
-    "event-talk Rambler 0390 Stroll\n";
+    "event-talk Rambler 0390 Stroll\n"
+    "walker npc 2200010 Dreamer 12 14\n"
+    "event-talk Dreamer 0391 Drift 1\n"
+    "walker npc 2200011 Oracle 14 12\n"
+    "event-show Oracle 0381 StartEvent 1\n";
 
 Bytes Drop(uint8_t slot, uint16_t count) {
     return Bytes{8, slot} + U16(count) + U16(12) + U16(12);
@@ -653,7 +659,8 @@ TEST_F(QmServerRefusalTest, AHostileClientIsRefusedWhatItsPlaceAndPurseForbid) {
          "<- 5/1/1 buys 1 Red Potion for 38"},
         // Gambambo pays out only a round played for a stake, with a partner in sight.
         {call([](CGameSession& s) { s.SendGambamboInvite(kBotFar); }),
-         "<- 78/1/0 refused [out-of-reach]: player 700001 at 90,90 is 78 tiles from the player at 13,12"},
+         "<- 78/1/0 refused [out-of-reach]: player 700001 at 90,90 is off the screen of the player at 13,12 "
+         "(155 tiles across it, 1 down it; 42 and 64 at the most)"},
         {call([](CGameSession& s) { s.SendGambamboInvite(kBotBram); }), "<- 78/1/0 invites player 700000"},
         {call([](CGameSession& s) { s.SendGambamboChoice(0); }),
          "<- 78/1/6 refused [no-stake]: a choice before the round is ready"},
@@ -664,7 +671,7 @@ TEST_F(QmServerRefusalTest, AHostileClientIsRefusedWhatItsPlaceAndPurseForbid) {
         {call([](CGameSession& s) { s.SendGambamboLeave(); }), "<- 78/1/7 leaves the game"},
         // The exchange: a partner in sight, completed once confirmed, unchanged after.
         {call([](CGameSession& s) { s.SendItemExchangeRequest(kBotFar); }),
-         "<- 74/0 refused [out-of-reach]: Far at 90,90 is 78 tiles from the player at 13,12"},
+         "<- 74/0 refused [out-of-reach]: Far at 90,90 is off the screen of the player at 13,12"},
         {call([](CGameSession& s) { s.SendItemExchangeRequest(kBotBram); }), "<- 74/0 begins with Bram"},
         {call([](CGameSession& s) { s.SendItemExchangeExecute(kBotBram); }),
          "<- 74/6 refused [not-confirmed]: Ann has not confirmed the exchange"},
@@ -777,9 +784,13 @@ TEST(QmServerOwnWorldRefusalTest, EachWorldRefusesWhatItsCharacterMayNotDo) {
 }
 
 // A lawful deal walked out of at each of its steps: walking out of the
-// partner's (or the lobby keeper's) reach ends it for both as its cancel
-// does, the client told (the deal's own close, and a notice why); what the
-// game had taken comes back; its next step finds nothing open.
+// partner's (or the keeper's) reach ends it for both as its cancel does, the
+// client told (the deal's own close, and a notice why); what the game had
+// taken comes back; its next step finds nothing open. A deal between players
+// is held while each sees the other on the larger screen: 22 tiles down and
+// 22 across the map is past its edge. A keeper stays in reach as far as his
+// services ask (56 tiles on either axis); the storage's window closes with
+// the map, the one server message it closes on.
 TEST_F(QmServerRefusalTest, ADealWalkedOutOfAtEachStepEndsAsItsCancelDoes) {
     auto call = [](std::function<void(CGameSession&)> f) { return ClientRequest(f); };
     const Bytes beginExchange = call([](CGameSession&s) { s.SendItemExchangeRequest(kBotBram); }),
@@ -791,11 +802,13 @@ TEST_F(QmServerRefusalTest, ADealWalkedOutOfAtEachStepEndsAsItsCancelDoes) {
         uint8_t code;  // the close the client gets
         Bytes close;
         const char* ended;  // the server's line
-        Bytes next;         // the deal's next step, refused
+        Bytes next;         // the deal's next step, refused (none: nothing to ask)
         const char* refused;
         bool stakeBack = false;  // the herb staked comes back to its slot
+        uint16_t farX = 36, farY = 36;  // where the player walks to
     };
-    const Bytes exchangeEnds = {66, 4, 0, 0}, gameEnds = {36, 1, 7};
+    const Bytes exchangeEnds = {66, 4, 0, 0}, gameEnds = {36, 1, 7}, shopHides = {42, 2},
+                mapChange;  // any map change
     const char* exchangeEnded = "the exchange with Bram ends: Ann walked";
     const char* gameEnded = "the gambambo game with Bram ends: the player walked";
     const Bytes complete = call([](CGameSession&s) { s.SendItemExchangeExecute(kBotBram); }),
@@ -874,7 +887,62 @@ TEST_F(QmServerRefusalTest, ADealWalkedOutOfAtEachStepEndsAsItsCancelDoes) {
          WriteWaitRoomLeft(1, "Ann"),
          "leaves the TJS room: Ann walked out of Usher's reach",
          call([](CGameSession& s) { s.SendRoomListRequest(1); }),
-         "<- 81/0 refused [not-open]: no keeper of the TJS lobby was talked to"},
+         "<- 81/0 refused [not-open]: no keeper of the TJS lobby was talked to",
+         false,
+         80,
+         80},
+        {"a game after a choice",
+         {{invite, "<- 78/1/0 invites"},
+          {call([](CGameSession& s) { s.SendGambamboPutItem(1, 0, 1); }), "<- 78/1/2 stakes bag slot 1 x1"},
+          {call([](CGameSession& s) { s.SendGambamboReady(); }), "<- 78/1/5 ready"},
+          {choose, "<- 78/1/6 chooses 0"}},
+         36,
+         gameEnds,
+         gameEnded,
+         choose,
+         noGame},
+        {"a shop's list open with a deal on its goods",
+         {{Bytes{5} + U32(kElder) + Bytes{1, 0}, "<- 5/1/0 opens the list"},
+          {Bytes{5} + U32(kElder) + Bytes{128, 0} + U32(50) + U16(1) + U16(0) + U16(1), "<- 5/128/0 offers for"}},
+         42,
+         shopHides,
+         "leaves NPC 500002: Ann at 72,72, out of Elder's reach",
+         Bytes{5} + U32(kElder) + Bytes{128, 2} + U32(38),
+         "<- 5/128/2 refused [nothing-there]: a price asked with no goods offered",
+         false,
+         80,
+         80},
+        {"a storage asking its fee",
+         {{call([](CGameSession& s) { s.SendNpcTalk(kBanker); }), "<- 20 the storage"}},
+         21,
+         mapChange,
+         "leaves the storage: Ann at 72,72, out of Banker's reach",
+         call([](CGameSession& s) { s.SendDepositFeeAnswer(kBanker, 1); }),
+         "<- 5/6/1 refused [not-open]: pays the fee with the storage not open",
+         false,
+         80,
+         80},
+        {"a storage open",
+         {{call([](CGameSession& s) { s.SendNpcTalk(kBanker); }), "<- 20 the storage"},
+          {call([](CGameSession& s) { s.SendDepositFeeAnswer(kBanker, 1); }), "<- 5/6/1 pays the fee"}},
+         21,
+         mapChange,
+         "leaves the storage: Ann at 72,72, out of Banker's reach",
+         call([](CGameSession& s) { s.SendDepositWithdraw(kBanker, 1, 1); }),
+         "<- 5/6/4 refused [not-open]: the storage is not open",
+         false,
+         80,
+         80},
+        {"the club's storage open",
+         {{call([](CGameSession& s) { s.SendClubDepositOpen(kSteward, 0, false); }), "opens the storage"}},
+         21,
+         mapChange,
+         "closes the club storage: Ann at 72,72, out of Steward's reach",
+         {},
+         nullptr,
+         false,
+         80,
+         80},
     };
     auto count = [this](const std::string& text) {
         const std::vector<std::string> lines = m_server->LogLines();
@@ -895,25 +963,78 @@ TEST_F(QmServerRefusalTest, ADealWalkedOutOfAtEachStepEndsAsItsCancelDoes) {
             ASSERT_TRUE(ann.Send(request));
             ASSERT_TRUE(waitCount(logged, before + 1)) << logged;
         }
-        const long ended = count(c.ended), refused = count(c.refused);
-        ASSERT_NO_FATAL_FAILURE(WalkTo(ann, 12, 12, 80, 80));
+        const long ended = count(c.ended), refused = c.refused ? count(c.refused) : 0;
+        ASSERT_NO_FATAL_FAILURE(WalkTo(ann, 12, 12, c.farX, c.farY));
         // The deal's close, after what the deal sent while it stood; then the notice why.
         Bytes m = ann.ReceiveCode(c.code);
-        while (!m.empty() && m != c.close) m = ann.ReceiveCode(c.code);
-        EXPECT_EQ(m, c.close);
+        while (!m.empty() && !c.close.empty() && m != c.close) m = ann.ReceiveCode(c.code);
+        EXPECT_FALSE(m.empty());
+        if (!c.close.empty()) EXPECT_EQ(m, c.close);
+        // A window closed with the map: the notice shows once the map is
+        // loaded again where he stands.
+        if (c.code == 21) ASSERT_TRUE(ann.Send(Bytes{57}));
         const Bytes told = ann.ReceiveCode(10);
         ASSERT_GE(told.size(), 2u);
         EXPECT_EQ(told[1], 17);
         EXPECT_TRUE(waitCount(c.ended, ended + 1)) << c.ended;
-        ASSERT_NO_FATAL_FAILURE(WalkTo(ann, 80, 80, 12, 12));
-        ASSERT_TRUE(ann.Send(c.next));
-        EXPECT_TRUE(waitCount(c.refused, refused + 1)) << c.refused;
+        ASSERT_NO_FATAL_FAILURE(WalkTo(ann, c.farX, c.farY, 12, 12));
+        if (c.refused) {
+            ASSERT_TRUE(ann.Send(c.next));
+            EXPECT_TRUE(waitCount(c.refused, refused + 1)) << c.refused;
+        }
         if (c.stakeBack) {
             const long dropped = count("<- 8 drops 5 Wild Herb from slot 0");
             ASSERT_TRUE(ann.Send(Drop(0, 5)));
             EXPECT_TRUE(waitCount("<- 8 drops 5 Wild Herb from slot 0", dropped + 1));
         }
     }
+}
+
+// A deal between players begins only with a partner each sees on the larger
+// screen: 22 tiles down and 22 across the map from Bram is past its edge, 21
+// across alone within it. A warp sets the player down as a walk does: out of
+// the keeper's reach, the storage he opened closes with the map.
+TEST_F(QmServerRefusalTest, ADealNeedsThePartnerOnTheScreenAndAWarpEndsWhatNeedsReach) {
+    auto call = [](std::function<void(CGameSession&)> f) { return ClientRequest(f); };
+    ServerBot ann;
+    ASSERT_NO_FATAL_FAILURE(EnterNew(ann, "Ann"));
+    ASSERT_NO_FATAL_FAILURE(WalkTo(ann, 12, 12, 36, 36));
+    const std::pair<Bytes, const char*> far[] = {
+        {call([](CGameSession& s) { s.SendItemExchangeRequest(kBotBram); }),
+         "<- 74/0 refused [out-of-reach]: Bram at 14,14 is off the screen of the player at 36,36 "
+         "(44 tiles across it, 0 down it; 42 and 64 at the most)"},
+        {call([](CGameSession& s) { s.SendGambamboInvite(kBotBram); }),
+         "<- 78/1/0 refused [out-of-reach]: player 700000 at 14,14 is off the screen of the player at 36,36"},
+    };
+    for (const auto& [request, logged] : far) {
+        ASSERT_TRUE(ann.Send(request));
+        EXPECT_TRUE(WaitLogged(logged)) << logged;
+    }
+    ASSERT_NO_FATAL_FAILURE(WalkTo(ann, 36, 36, 35, 14));
+    ASSERT_TRUE(ann.Send(call([](CGameSession& s) { s.SendItemExchangeRequest(kBotBram); })));
+    EXPECT_TRUE(WaitLogged("<- 74/0 begins with Bram"));
+    ASSERT_TRUE(ann.Send(call([](CGameSession& s) { s.SendItemExchangeCancel(kBotBram); })));
+    ASSERT_TRUE(WaitLogged("<- 74/4 calls it off"));
+
+    ASSERT_NO_FATAL_FAILURE(WalkTo(ann, 35, 14, 12, 12));
+    const std::pair<Bytes, const char*> steps[] = {
+        {call([](CGameSession& s) { s.SendNpcTalk(kBanker); }), "<- 20 the storage"},
+        {call([](CGameSession& s) { s.SendDepositFeeAnswer(kBanker, 1); }), "<- 5/6/1 pays the fee"},
+        {call([](CGameSession& s) { s.SendNpcTalk(kGuide); }), "<- 20 Guide opens the warp list"},
+        {Bytes{60, 1, 4}, "<- 60/1 warp to 1/4"},
+    };
+    for (const auto& [request, logged] : steps) {
+        ASSERT_TRUE(ann.Send(request));
+        ASSERT_TRUE(WaitLogged(logged)) << logged;
+    }
+    EXPECT_TRUE(WaitLogged("leaves the storage: Ann at 80,80, out of Banker's reach"));
+    EXPECT_FALSE(ann.ReceiveCode(21).empty());
+    ASSERT_TRUE(ann.Send(Bytes{57}));
+    const Bytes told = ann.ReceiveCode(10);
+    ASSERT_GE(told.size(), 2u);
+    EXPECT_EQ(told[1], 17);
+    ASSERT_TRUE(ann.Send(call([](CGameSession& s) { s.SendDepositWithdraw(kBanker, 1, 1); })));
+    EXPECT_TRUE(WaitLogged("<- 5/6/4 refused [npc-out-of-reach]: Banker at 13,12 is 68 tiles"));
 }
 
 // A refused walk report is answered with the place the server holds
@@ -950,6 +1071,61 @@ TEST_F(QmServerRefusalTest, ARefusedReportIsAnsweredWithThePlaceHeldAndAnEventLi
     EXPECT_TRUE(WaitLogged("<- 51 refused [walk-step]: the tile 40,12 is 50 tiles from the player at 90,12"));
     ASSERT_TRUE(ann.Send(report(94, 12)));
     EXPECT_TRUE(WaitLogged("<- 51 94 12"));
+}
+
+// An event whose end the client never reports is stopped once its time is
+// over (the stop order, 68 form 1): the one report after it says where it
+// left the player, and the one-step rule holds from there, whether or not
+// the client reports the stop. A visual event's field comes back with it.
+TEST_F(QmServerRefusalTest, AnEventNeverReportedEndedIsStoppedWhenItsTimeIsOver) {
+    auto report = [](uint16_t x, uint16_t y) { return Bytes{51} + U16(x) + U16(y) + Bytes{0, 1}; };
+    const struct Case {
+        uint32_t npc;
+        const char* started;
+        bool visual;
+    } cases[] = {{kDreamer, "<- 20 Dreamer starts 0391 Drift", false},
+                 {kOracle, "<- 20 Oracle starts 0381 StartEvent (a visual event)", true}};
+    auto count = [this](const std::string& text) {
+        const std::vector<std::string> lines = m_server->LogLines();
+        return std::count_if(lines.begin(), lines.end(),
+                             [&](const std::string& line) { return line.find(text) != std::string::npos; });
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.started);
+        ServerBot ann;
+        ASSERT_NO_FATAL_FAILURE(EnterNew(ann, c.visual ? "Vera" : "Ann"));
+        const uint32_t npc = c.npc;
+        ASSERT_TRUE(ann.Send(ClientRequest([npc](CGameSession& s) { s.SendNpcTalk(npc); })));
+        ASSERT_TRUE(WaitLogged(c.started));
+        const long stopped = count("the event is stopped: it played its 1 s");
+        if (!c.visual) {
+            ASSERT_TRUE(ann.Send(report(40, 12)));
+            ASSERT_TRUE(WaitLogged("<- 51 40 12"));
+        }
+        // Its time over, the server orders it stopped; the client never says so.
+        Bytes order = ann.ReceiveCode(68, 5000);  // the start order, then the stop order
+        while (!order.empty() && order != Bytes{68, 1}) order = ann.ReceiveCode(68, 5000);
+        EXPECT_EQ(order, (Bytes{68, 1}));
+        for (int waited = 0; count("the event is stopped: it played its 1 s") == stopped && waited < 2000;
+             waited += 10)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        EXPECT_EQ(count("the event is stopped: it played its 1 s"), stopped + 1);
+        if (c.visual) {
+            EXPECT_FALSE(ann.ReceiveCode(21).empty());
+            ASSERT_TRUE(ann.Send(Bytes{57}));
+            ASSERT_TRUE(WaitLogged("the field comes back after the visual event"));
+            // Free again: a drop is taken.
+            ASSERT_TRUE(ann.Send(Drop(0, 1)));
+            EXPECT_TRUE(WaitLogged("<- 8 drops 1 Wild Herb from slot 0 at 12,12"));
+            continue;
+        }
+        ASSERT_TRUE(ann.Send(report(80, 12)));
+        EXPECT_TRUE(WaitLogged("<- 51 80 12"));
+        ASSERT_TRUE(ann.Send(report(40, 12)));
+        EXPECT_EQ(ann.ReceiveCode(4), Bytes{4} + U16(80) + U16(12));
+        EXPECT_TRUE(
+            WaitLogged("<- 51 refused [walk-step]: the tile 40,12 is 40 tiles from the player at 80,12"));
+    }
 }
 
 TEST_F(QmServerRefusalTest, AWalkOutOfReachAndBackDecidesTheNpcsReach) {

@@ -277,6 +277,8 @@ TEST_F(QmServerTeamTest, TheTeamIsProposedAnEventAndEntersIt) {
     EXPECT_EQ(ann.ReceiveCode(48), (Bytes{48, 2} + U32(7) + Bytes{1} + U32(ann.CharId()) + Bytes{0}));
     EXPECT_TRUE(m_server->Logged("<- 20 Marshal proposes event 7 to Crew"));
     EXPECT_EQ(ann.ReceiveCode(48, 3000), (Bytes{48, 4} + U32(700000) + Bytes{1}));
+    // The proposal holds the leader until he answers it: the panel stands for it.
+    EXPECT_TRUE(m_server->Logged(" holds event-panel"));
     EXPECT_EQ(ann.ReceiveCode(48), (Bytes{48, 5, 1}));
     ASSERT_TRUE(Ask(ann, [](CGameSession& s) { s.SendEventPanelAccept(); }));
     EXPECT_EQ(ann.ReceiveCode(48), (Bytes{48, 3}));

@@ -3,11 +3,13 @@
 
 #include <gtest/gtest.h>
 
-#include <tuple>
+#include <span>
 
+#include "anim/ani_mgr.h"
 #include "anim/render_queue.h"
 #include "graphics/display_settings.h"
 #include "graphics/image_resource.h"
+#include "tests/anim/ani_test_util.h"
 #include "tests/support/alloc_meter.h"
 #include "tests/support/cost_growth.h"
 #include "tests/world/world_fixture.h"
@@ -48,53 +50,47 @@ protected:
 };
 
 TEST_F(FieldObjectTest, GroundObjectsBecomeFieldObjectsOfTheirKind) {
-    // Definitions 1, 2 and 3 make pictured objects; 7 (no animation), 6 (no
-    // definition) and 300 (beyond the table) make none.
-    EXPECT_EQ(Layer().ActiveCount(), 3);
+    // Definitions 1, 2 and 3 make still pictures; 7 (no animation), 6 (no
+    // definition) and 300 (beyond the table) make nothing.
+    EXPECT_EQ(Layer().PictureCount(), 3);
+    EXPECT_EQ(Layer().ActiveCount(), 0);
     EXPECT_TRUE(BoxTexts().empty()) << BoxTexts().front();
-    CFieldObject* variant = Layer().FindOrReuse(3, 15 * 96, 2 * 48);
-    ASSERT_NE(variant, nullptr);
-    EXPECT_EQ(variant->m_linked, 1);
-    EXPECT_EQ(variant->m_pImage, m_map.GetMapData()->Definitions().GetPicture(1));
+    const std::span<const FieldPicture> variant = Layer().BlockPictures(1);
+    ASSERT_EQ(variant.size(), 1u);
+    EXPECT_EQ(variant[0].m_pImage, m_map.GetMapData()->Definitions().GetPicture(1)) << "the base's picture";
+    EXPECT_EQ(variant[0].m_fieldX, 15 * 96);
+    EXPECT_EQ(variant[0].m_fieldY, 2 * 48);
     EXPECT_EQ(CreateFieldObject(6, 0, 0), nullptr);
     EXPECT_EQ(CreateFieldObject(7, 0, 0), nullptr);
-    // Picture objects do not fade: the covering test is for animated ones.
-    variant->Update();
-    EXPECT_EQ(variant->m_coveringPlayer, 0);
+    EXPECT_EQ(CreateFieldObject(1, 0, 0), nullptr) << "a still picture is no object of its own";
 }
 
-TEST_F(FieldObjectTest, ReloadedBlocksReuseTheirObjectsWithoutNewPictureUses) {
+TEST_F(FieldObjectTest, ABlockHoldsItsPicturesWhileLoadedAndGivesThemBackWhenDropped) {
     CMapData& data = *m_map.GetMapData();
-    // Uses of a picture: its definition's and each object's.
-    EXPECT_EQ(DefinitionUses(1), 3);  // the definition, the tree and the variant on block 1
+    // Uses of a picture: its definition's and one for each block that shows it.
+    EXPECT_EQ(DefinitionUses(1), 3);  // the definition, block 0's tree and block 1's variant
     EXPECT_EQ(DefinitionUses(2), 2);
-    CFieldObject* tree = Layer().FindOrReuse(1, 2 * 96, 2 * 48);
-    CFieldObject* sign = Layer().FindOrReuse(2, 3 * 96, 3 * 48);
-    ASSERT_TRUE(tree && sign);
-    const uint32_t signPicture = sign->GetImageId();
-    // Reading block 0 again finds its objects active: nothing is made or loaded twice.
+    const uint32_t signPicture = m_map.GetMapData()->Definitions().GetPicture(2)->GetId();
+    // Reading block 0 again puts the same pictures in their place, no use twice.
     data.GetBlock(0)->m_loaded = 0;
     data.RequestBlock(0);
-    EXPECT_EQ(Layer().ActiveCount(), 3);
-    EXPECT_EQ(Layer().SpareCount(), 0);
+    EXPECT_EQ(Layer().PictureCount(), 3);
+    EXPECT_EQ(Layer().BlockPictures(0).size(), 2u);
+    EXPECT_EQ(DefinitionUses(1), 3);
     EXPECT_EQ(DefinitionUses(2), 2);
-    // Dropping it parks its objects; loading it again takes the same ones back,
-    // holding the uses they had.
+    // Dropping it frees its pictures: the sign, which only block 0 placed,
+    // leaves the image cache.
     data.DropFarBlocks(3, 0);
-    EXPECT_EQ(Layer().ActiveCount(), 1);
-    EXPECT_EQ(Layer().SpareCount(), 2);
-    EXPECT_EQ(DefinitionUses(1), 3);
-    EXPECT_EQ(Uses(signPicture), 1);  // the definition only block 0 held is freed
+    EXPECT_EQ(Layer().PictureCount(), 1);
+    EXPECT_TRUE(Layer().BlockPictures(0).empty());
+    EXPECT_EQ(DefinitionUses(1), 2);
+    EXPECT_EQ(Uses(signPicture), -1);
     data.RequestBlock(0);
-    EXPECT_EQ(Layer().ActiveCount(), 3);
-    EXPECT_EQ(Layer().SpareCount(), 0);
-    EXPECT_EQ(Layer().FindOrReuse(1, 2 * 96, 2 * 48), tree);
-    EXPECT_EQ(Layer().FindOrReuse(2, 3 * 96, 3 * 48), sign);
-    EXPECT_EQ(sign->GetImageId(), signPicture);
-    EXPECT_EQ(Uses(signPicture), 1);
+    EXPECT_EQ(Layer().PictureCount(), 3);
     EXPECT_EQ(DefinitionUses(1), 3);
+    EXPECT_EQ(DefinitionUses(2), 2);
     // Release gives every use back.
-    const uint32_t id = tree->GetImageId();
+    const uint32_t id = m_map.GetMapData()->Definitions().GetPicture(1)->GetId();
     m_map.Release();
     EXPECT_EQ(m_imageCache.GetEntry(id), nullptr);
 }
@@ -125,72 +121,71 @@ TEST_F(FieldObjectTest, ObjectsOfOneKeyAreFoundAndReusedInListOrder) {
     EXPECT_EQ(list.FindOrReuse(8, 96, 48), nullptr);
 }
 
-// A picture far off the screen shows nothing: it is neither updated nor
-// queued for drawing, each frame, until the camera comes near it (its
-// updates counted by the object itself, a call the lists always make).
-TEST_F(FieldObjectTest, PicturesFarOffTheScreenAreNeitherUpdatedNorDrawn) {
-    struct Probe : CFieldObject {
-        bool Update() override {
-            ++updates;
-            return CFieldObject::Update();
-        }
-        int updates = 0;
-    };
+// A picture far off the screen shows nothing: it is not queued for drawing,
+// each frame, until the camera comes near it; one in sight is queued at its
+// screen point on the objects' layer.
+TEST_F(FieldObjectTest, PicturesFarOffTheScreenAreNotDrawn) {
     CImageFileResource* picture = m_map.GetMapData()->Definitions().GetPicture(1);
     ASSERT_NE(picture, nullptr);
-    const auto make = [&](int32_t x, int32_t y) {
-        auto* probe = new Probe;
-        probe->SetKindId(1);
-        probe->SetSpriteRef(picture);
-        probe->m_fieldX = x;
-        probe->m_fieldY = y;
-        EXPECT_TRUE(Layer().AddActive(probe));
-        return probe;
-    };
-    Probe* near = make(2 * 96 + 8, 2 * 48);
-    Probe* far = make(2 * 96 + 8 + 40000, 2 * 48);
-    m_map.PlaceCamera(float(near->m_fieldX), float(near->m_fieldY));
+    const FieldPicture near{picture, 2 * 96 + 8, 2 * 48}, far{picture, 2 * 96 + 8 + 40000, 2 * 48};
+    EXPECT_EQ(Layer().SetBlockPictures(50, {near, far}), 2u);
     CRenderQueue queue;
     g_pRenderQueue = &queue;
-    const auto queued = [&](CFieldObject* object) {
+    const CIsoView& view = m_map.View();
+    const auto queuedAt = [&](const FieldPicture& p) {
         queue.Clear();
         Layer().QueueAll();
+        const IsoPoint s = view.MapToScreen(p.m_fieldX, p.m_fieldY);
         int found = 0;
-        for (const RenderQueueNode& node : queue.Nodes()) found += node.m_object.Get() == object;
+        for (const RenderQueueNode& node : queue.Nodes())
+            found += node.m_kind == QUEUE_NODE_PICTURE && node.m_object.Get() == picture &&
+                     node.m_key == RenderQueueKey{FIELD_PICTURE_LAYER, s.y, s.x};
         return found;
     };
-    for (int frame = 0; frame < 10; ++frame) Layer().UpdateAll();
+    m_map.PlaceCamera(float(near.m_fieldX), float(near.m_fieldY));
     const CDisplaySettings& screen = GetDisplaySettings();
-    ASSERT_TRUE(near->m_screenX > 0 && near->m_screenX < screen.screenWidth && near->m_screenY > 0 &&
-                near->m_screenY < screen.screenHeight);
-    ASSERT_GT(far->m_screenX, 4 * screen.screenWidth);
-    EXPECT_EQ(near->updates, 10);
-    EXPECT_EQ(far->updates, 0);
-    EXPECT_EQ(queued(near), 1);
-    EXPECT_EQ(queued(far), 0);
-    // The camera on it: updated and drawn again.
-    m_map.PlaceCamera(float(far->m_fieldX), float(far->m_fieldY));
-    Layer().UpdateAll();
-    EXPECT_EQ(far->updates, 1);
-    EXPECT_EQ(queued(far), 1);
-    EXPECT_EQ(queued(near), 0);
+    const IsoPoint nearAt = view.MapToScreen(near.m_fieldX, near.m_fieldY);
+    ASSERT_TRUE(nearAt.x > 0 && nearAt.x < screen.screenWidth && nearAt.y > 0 && nearAt.y < screen.screenHeight);
+    ASSERT_GT(view.MapToScreen(far.m_fieldX, far.m_fieldY).x, 4 * screen.screenWidth);
+    EXPECT_EQ(queuedAt(near), 1);
+    EXPECT_EQ(queuedAt(far), 0);
+    // The camera on it: drawn again.
+    m_map.PlaceCamera(float(far.m_fieldX), float(far.m_fieldY));
+    EXPECT_EQ(queuedAt(far), 1);
+    EXPECT_EQ(queuedAt(near), 0);
     g_pRenderQueue = nullptr;
 }
 
-// A block crowded with 65,065 ground objects (385 definitions on each of
-// its 169 cells): the objects past the lists' ceiling are not made, each
-// made is found with one look, and dropping the block frees all but the
-// parked ones; the heap the objects take is counted by the allocation meter.
+// A block crowded with ground objects: the objects past the lists' ceiling
+// are not made, a still picture costs no more than four times the 8 bytes
+// of its record, and dropping the block frees them; the heap is counted by
+// the allocation meter.
 class CrowdedBlockTest : public WorldFixture {
 protected:
+    void SetUp() override {
+        WorldFixture::SetUp();
+        g_pAniMgr = &m_anis;
+        // Animation 40: one layer that holds for a second; 41 sounds as it starts.
+        m_dir.WriteFile("0040.z5a", WriteAniFile(anitest::OneLayer({anitest::Hold(30)})));
+        m_dir.WriteFile("0041.z5a", WriteAniFile(anitest::OneLayer({anitest::Sound(0, 5), anitest::Hold(30)})));
+    }
+    void TearDown() override {
+        m_map.Release();
+        m_anis.ReleaseAll();
+        g_pAniMgr = nullptr;
+        WorldFixture::TearDown();
+    }
     // A 13 x 13 map whose one block holds a ground object of each of defs
-    // definitions on each cell.
-    void WriteCrowdedMap(size_t defs) {
+    // definitions on each cell (none with ground false): still pictures, or
+    // animations.
+    void WriteCrowdedMap(size_t defs, bool animated = false, bool ground = true) {
         WritePicture("tree.pic", 48, 64, 0x07E0);
         std::string text = "map 3\nsize 13 13\ndef 1 kind 1 picture tree.pic\n";
-        for (size_t d = 2; d < 2 + defs; ++d) text += "def " + std::to_string(d) + " kind 2 base 1\n";
-        text += "legend . ground 0\ncells\n" + Cells(13, 13) + "end\n";
         for (size_t d = 2; d < 2 + defs; ++d)
+            text += "def " + std::to_string(d) +
+                    (animated ? " kind 0 animation 40 motion 0 facing 1\n" : " kind 2 base 1\n");
+        text += "legend . ground 0\ncells\n" + Cells(13, 13) + "end\n";
+        for (size_t d = 2; ground && d < 2 + defs; ++d)
             for (int y = 0; y < 13; ++y)
                 for (int x = 0; x < 13; ++x)
                     text += "ground " + std::to_string(d) + " at " + std::to_string(x) + " " +
@@ -198,7 +193,30 @@ protected:
         text += "stage 1\ngroup properties\n  @1 table [ word ] { rows 1 3 }\nend\nend\n";
         WriteMap(text);
     }
+    // The heap the whole map holds once loaded.
+    size_t LoadedBytes() {
+        m_map.Create();
+        m_map.LoadStage(1);
+        qmtest::AllocMeter meter;
+        m_map.LoadWholeMap();
+        if (!m_map.GetMapData()) ADD_FAILURE() << (BoxTexts().empty() ? "no map" : BoxTexts().front());
+        const size_t live = meter.Live();
+        return live;
+    }
+    CAniMgr m_anis;
 };
+
+TEST_F(CrowdedBlockTest, AStillPictureCostsAtMostFourTimesItsRecord) {
+    constexpr size_t kDefs = 48, kObjects = kDefs * 169;
+    static_assert(kObjects <= size_t(FIELD_OBJECTS_MAX));
+    WriteCrowdedMap(kDefs, false, false);
+    const size_t bare = LoadedBytes();
+    m_map.Release();
+    WriteCrowdedMap(kDefs);
+    const size_t crowded = LoadedBytes();
+    EXPECT_EQ(size_t(m_map.GetMapData()->GroundLayer().PictureCount()), kObjects);
+    EXPECT_LE(crowded, bare + 4 * 8 * kObjects) << "bytes an object: " << double(crowded - bare) / kObjects;
+}
 
 TEST_F(CrowdedBlockTest, ObjectsPastTheCeilingAreNotMadeAndADroppedBlockFreesThem) {
     constexpr int kDefs = 385;
@@ -206,65 +224,119 @@ TEST_F(CrowdedBlockTest, ObjectsPastTheCeilingAreNotMadeAndADroppedBlockFreesThe
     CMap& map = m_map;
     map.Create();
     map.LoadStage(1);
-    // An object and its bookkeeping take a few kilobytes; the block's file
-    // holds 8 bytes an object.
-    constexpr size_t kObjectBytes = 2 * sizeof(CFieldObject) + 1024;
     qmtest::AllocMeter meter;
     map.LoadWholeMap();
     ASSERT_NE(map.GetMapData(), nullptr) << (BoxTexts().empty() ? "" : BoxTexts().front());
-    EXPECT_LE(meter.Peak(), FIELD_OBJECTS_MAX * kObjectBytes + (16u << 20)) << "bytes while loading";
+    // The block's records (8 bytes each) and, within the ceiling, a picture of 16 bytes for each.
+    EXPECT_LE(meter.Peak(), size_t(kDefs) * 169 * 8 + FIELD_OBJECTS_MAX * 16 + (4u << 20)) << "bytes while loading";
     CFieldObjectList& layer = map.GetMapData()->GroundLayer();
-    constexpr int32_t kObjects = kDefs * 169;
-    const auto objectAt = [](int32_t i) {
-        return std::tuple(uint32_t(2 + i / 169), i % 13 * 96, i / 13 % 13 * 48);
-    };
-    EXPECT_EQ(layer.ActiveCount(), FIELD_OBJECTS_MAX);
-    const auto [lastDef, lastX, lastY] = objectAt(FIELD_OBJECTS_MAX - 1);
-    CFieldObject* last = layer.FindOrReuse(lastDef, lastX, lastY);
-    ASSERT_NE(last, nullptr);
-    const auto [pastDef, pastX, pastY] = objectAt(FIELD_OBJECTS_MAX);
-    EXPECT_EQ(layer.FindOrReuse(pastDef, pastX, pastY), nullptr);
+    EXPECT_EQ(layer.PictureCount(), FIELD_OBJECTS_MAX);
+    const std::span<const FieldPicture> kept = layer.BlockPictures(0);
+    ASSERT_EQ(kept.size(), size_t(FIELD_OBJECTS_MAX));
+    // The first records of the block are the ones kept.
+    const int32_t last = FIELD_OBJECTS_MAX - 1;
+    EXPECT_EQ(kept.back().m_fieldX, last % 13 * 96);
+    EXPECT_EQ(kept.back().m_fieldY, last / 13 % 13 * 48);
 
     const size_t loaded = meter.Live();
     map.GetMapData()->DropFarBlocks(100, 100);
-    EXPECT_EQ(layer.ActiveCount(), 0);
-    EXPECT_EQ(layer.SpareCount(), FIELD_SPARES_MAX);
-    EXPECT_LE(meter.Live() + size_t(FIELD_OBJECTS_MAX - FIELD_SPARES_MAX) * sizeof(CFieldObject), loaded)
-        << "the dropped block's objects are freed";
+    EXPECT_EQ(layer.PictureCount(), 0);
+    EXPECT_LE(meter.Live() + size_t(kDefs) * 169 * 8 + FIELD_OBJECTS_MAX * 16, loaded)
+        << "the dropped block's records and pictures are freed";
     map.GetMapData()->RequestBlock(0);
-    EXPECT_EQ(layer.ActiveCount(), FIELD_OBJECTS_MAX);
-    EXPECT_EQ(layer.SpareCount(), 0);
-    EXPECT_EQ(layer.FindOrReuse(lastDef, lastX, lastY), last)
-        << "the last parked is taken back, not made again";
-    // Made (a look that finds nothing), parked and taken back: a few looks each.
-    EXPECT_LE(layer.ObjectsLookedAt(), uint64_t(3 * kObjects + 2));
+    EXPECT_EQ(layer.PictureCount(), FIELD_OBJECTS_MAX);
     map.Release();
 }
 
-// The same counted from outside the layer: the thread's processor time a
-// ground object takes to be made as its block loads is about the same for
-// 8,112 objects as for 1,014 (a walk down the list for each object costs
-// eight times as much an object), both within the lists' ceiling.
-TEST_F(CrowdedBlockTest, ABlockIsLoadedAtTheSameCostAnObjectWhateverItsCrowd) {
+// An animation that only shows its own frames is left alone while it stands
+// more than a screen off the screen, and taken up again as the camera comes
+// near; one whose nodes act beyond its frames (a sound) plays on wherever it
+// is. Its updates are counted by the object itself, a call the lists make.
+TEST_F(CrowdedBlockTest, QuietAnimationsFarOffTheScreenAreLeftAlone) {
+    struct Probe : CFieldObject {
+        bool Update() override {
+            ++updates;
+            return CFieldObject::Update();
+        }
+        int updates = 0;
+    };
+    WriteCrowdedMap(1);
+    m_map.Create();
+    m_map.LoadStage(1);
+    m_map.LoadWholeMap();
+    ASSERT_NE(m_map.GetMapData(), nullptr);
+    CFieldObjectList& layer = m_map.GetMapData()->GroundLayer();
+    const auto make = [&](uint32_t animation, int32_t x) {
+        auto* probe = new Probe;
+        EXPECT_TRUE(probe->SetAnimation(animation));
+        probe->Play(true);
+        probe->NoteQuiet();
+        probe->m_fieldX = x;
+        probe->m_fieldY = 2 * 48;
+        EXPECT_TRUE(layer.AddActive(probe));
+        return probe;
+    };
+    constexpr int32_t kNear = 2 * 96, kFar = kNear + 40000;
+    Probe* quietNear = make(40, kNear);
+    Probe* quietFar = make(40, kFar);
+    Probe* loudFar = make(41, kFar);
+    EXPECT_TRUE(quietFar->IsQuiet());
+    EXPECT_FALSE(loudFar->IsQuiet());
+    CRenderQueue queue;
+    g_pRenderQueue = &queue;
+    const auto queued = [&](CFieldObject* object) {
+        queue.Clear();
+        layer.QueueAll();
+        int found = 0;
+        for (const RenderQueueNode& node : queue.Nodes()) found += node.m_object.Get() == object;
+        return found;
+    };
+    m_map.PlaceCamera(float(kNear), float(2 * 48));
+    for (int frame = 0; frame < 10; ++frame) layer.UpdateAll();
+    ASSERT_GT(quietFar->m_screenX, 4 * GetDisplaySettings().screenWidth);
+    EXPECT_EQ(quietNear->updates, 10);
+    EXPECT_EQ(quietFar->updates, 1) << "once, to learn its reach";
+    EXPECT_EQ(loudFar->updates, 10);
+    EXPECT_EQ(queued(quietNear), 1);
+    EXPECT_EQ(queued(quietFar), 0);
+    // The camera on it: updated and drawn again.
+    m_map.PlaceCamera(float(kFar), float(2 * 48));
+    layer.UpdateAll();
+    EXPECT_EQ(quietFar->updates, 2);
+    EXPECT_EQ(quietNear->updates, 10);
+    EXPECT_EQ(queued(quietFar), 1);
+    g_pRenderQueue = nullptr;
+}
+
+// Counted from outside the layer: the thread's processor time a block of
+// animated ground objects takes to be read again while its objects stand on
+// the field (each looked up, none made) is about the same an object for
+// 8,112 objects as for 507 (a walk down the list for each object costs
+// sixteen times as much an object), both within the lists' ceiling.
+TEST_F(CrowdedBlockTest, ABlockIsReadAgainAtTheSameCostAnObjectWhateverItsCrowd) {
     static_assert(48 * 169 <= FIELD_OBJECTS_MAX);
-    const auto load = [&](size_t objects) {
+    const auto readAgain = [&](size_t objects) {
         const size_t defs = objects / 169;
-        WriteCrowdedMap(defs);
+        WriteCrowdedMap(defs, true);
         CMap& map = m_map;
         map.Create();
         map.LoadStage(1);
-        const double t0 = qmtest::ThreadCpuSeconds();
         map.LoadWholeMap();
-        const double spent = qmtest::ThreadCpuSeconds() - t0;
-        if (!map.GetMapData()) {
+        CMapData* data = map.GetMapData();
+        if (!data) {
             ADD_FAILURE() << (BoxTexts().empty() ? "no map" : BoxTexts().front());
             return 0.0;
         }
-        EXPECT_EQ(size_t(map.GetMapData()->GroundLayer().ActiveCount()), defs * 169);
+        EXPECT_EQ(size_t(data->GroundLayer().ActiveCount()), defs * 169);
+        const double t0 = qmtest::ThreadCpuSeconds();
+        data->GetBlock(0)->m_loaded = 0;
+        data->RequestBlock(0);
+        const double spent = qmtest::ThreadCpuSeconds() - t0;
+        EXPECT_EQ(size_t(data->GroundLayer().ActiveCount()), defs * 169);
         map.Release();
         return spent;
     };
-    EXPECT_LT(qmtest::PerUnitGrowth(6 * 169, 48 * 169, load), 3.0);
+    EXPECT_LT(qmtest::PerUnitGrowth(3 * 169, 48 * 169, readAgain), 3.0);
 }
 
 TEST_F(FieldObjectTest, RecipeEntriesAnswerNothingWithoutTheirManagers) {

@@ -86,4 +86,51 @@ TEST_F(WalkTest, ThePlayerWalksToATileTenAwayAndReportsItsWay) {
     EXPECT_EQ(reports.back()[1], 16);
 }
 
+// The sample field's edge: the two columns of cells on the left are walled
+// off, so tile x 8 is the first one a player walks on.
+std::string EdgeMap() {
+    std::string text = "map 3\nsize 12 16\nlegend . ground 0\nlegend # ground 0 blocked\ncells\n";
+    for (int y = 0; y < 16; ++y) text += "##..........\n";
+    return text + "end\n";
+}
+
+// Walks along the wall and up to it: frame by frame the player moves no
+// farther than a step carries him, he ends on the tile asked for, and each
+// of his reports lies within the server's reach of the one before (the
+// server holds the player where his last report put him).
+TEST_F(WalkTest, AWalkAlongTheWallMovesStepByStepAndReportsEveryStretch) {
+    LoadField(EdgeMap());
+    CChar* player = MakePlayer(1, 8, 54);
+    ASSERT_TRUE(player);
+    // Each walk starts where the one before ended: along the wall both ways,
+    // away from it and up to it.
+    const std::pair<int32_t, int32_t> goals[] = {{8, 32}, {8, 52}, {12, 40}, {8, 12}, {14, 40}, {8, 14}};
+    int reportedX = 8, reportedY = 54;
+    for (const auto& goal : goals) {
+        SCOPED_TRACE("to " + std::to_string(goal.first) + "," + std::to_string(goal.second));
+        m_requests.sent.clear();
+        ASSERT_TRUE(player->GetAction()->MoveTo(goal.first, goal.second));
+        int32_t lastX = player->m_x, lastY = player->m_y, frames = 0;
+        while (player->GetData()->m_motion != MOTION_STAND && frames < 2000) {
+            CharFrame(player, 33);
+            ++frames;
+            EXPECT_LE(std::abs(player->m_x - lastX), 24) << "frame " << frames;
+            EXPECT_LE(std::abs(player->m_y - lastY), 12) << "frame " << frames;
+            lastX = player->m_x;
+            lastY = player->m_y;
+        }
+        EXPECT_EQ(player->GetMapPoint(), goal);
+        for (const std::string& line : m_requests.sent) {
+            if (line.rfind("51 ", 0) != 0) continue;
+            std::istringstream in(line.substr(3));
+            int x = 0, y = 0;
+            in >> x >> y;
+            EXPECT_LE(std::max(std::abs(x - reportedX), std::abs(y - reportedY)), 6) << line;
+            reportedX = x;
+            reportedY = y;
+        }
+        EXPECT_EQ(std::make_pair(reportedX, reportedY), goal) << "the walk's end reported";
+    }
+}
+
 }  // namespace

@@ -379,6 +379,19 @@ public:
         m_storageOpen.erase(c.id);
     }
 
+    // Walking out of the reach of the NPC it was opened at closes the club's
+    // storage as its close does: its window closes with the map (the one
+    // server message it closes on), and the player is told why.
+    void Moved(CServerHall& hall, CHallClient& c) override {
+        auto open = m_storageOpen.find(c.id);
+        if (open == m_storageOpen.end() || hall.NpcInReach(c, open->second)) return;
+        const std::string keeper = hall.WalkerName(open->second);
+        hall.Log(c, "closes the club storage: " + c.name + " at " + std::to_string(c.x) + "," +
+                        std::to_string(c.y) + ", out of " + keeper + "'s reach");
+        m_storageOpen.erase(open);
+        hall.MapChangeHere(c, keeper + " is out of reach: the storage closes.");
+    }
+
     Taken Request(CServerHall& hall, CHallClient& c, uint8_t code, CPacketReader& body) override {
         if (code == kClubsRequestNpc) return StorageRequest(hall, c, body);
         if (code == kClubsRequestTalk) return TalkRequest(hall, c, body);
@@ -837,12 +850,12 @@ private:
 
     // The storage opens with its items, money and log; a player of no club
     // is told so.
-    void OpenStorage(CServerHall& hall, CHallClient& c, Club* club) {
+    void OpenStorage(CServerHall& hall, CHallClient& c, Club* club, uint32_t npcId) {
         if (!club || FindMember(*club, c.name)->grade == kApplicant) {
             hall.Send(c, WriteClubStorageNotice("Only the members of a club keep things here."));
             return;
         }
-        m_storageOpen.insert(c.id);
+        m_storageOpen[c.id] = npcId;
         hall.Send(c, WriteClubStorageOpen());
         for (const auto& [slot, item] : club->stored) hall.Send(c, StoredMessage(slot, item));
         hall.Send(c, WriteClubStorageMoney(club->money));
@@ -867,7 +880,7 @@ private:
         Member* self = club ? FindMember(*club, c.name) : nullptr;
         if (action == 0 || action == 1) {
             hall.LogRequest(c, name, action == 0 ? "opens the storage" : "closes the storage");
-            if (action == 0) OpenStorage(hall, c, club);
+            if (action == 0) OpenStorage(hall, c, club, npcId);
             if (action == 1) m_storageOpen.erase(c.id);
             return Taken::Yes;
         }
@@ -1181,7 +1194,7 @@ private:
     std::set<uint8_t> m_letInAtOnce;  // clubs of a "club-let-in" line
     std::vector<uint32_t> m_storageNpcs, m_makeNpcs;
     std::map<uint32_t, uint8_t> m_joinNpcs;  // the walker and the club it shows
-    std::set<int> m_storageOpen;             // the clients whose club storage is open
+    std::map<int, uint32_t> m_storageOpen;   // the NPC each client's open club storage was opened at
 };
 
 }  // namespace

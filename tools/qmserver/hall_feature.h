@@ -243,9 +243,9 @@ public:
         (void)body;
         return Taken::No;
     }
-    // The player's walk report was taken: he stands on his new tile (c.x,
-    // c.y). A deal that needs its partner within reach ends here, as its
-    // cancel does, once he walks out of it.
+    // The player's walk report was taken, or a warp set him down: he stands
+    // on his new tile (c.x, c.y). A deal that needs its partner within reach
+    // ends here, as its cancel does, once he is out of it.
     virtual void Moved(CServerHall& hall, CHallClient& c) {
         (void)hall;
         (void)c;

@@ -35,6 +35,8 @@ constexpr uint32_t DAMAGE_LOW = 3, DAMAGE_HIGH = 12;
 constexpr uint16_t BANNER_KEY = 1, BANNER_ANIMATION = 1960, BANNER_TURNED_ANIMATION = 1961;
 // "+hush SECONDS": the longest a speaker can be hushed for.
 constexpr uint32_t MAX_HUSH_SECONDS = 3600;
+// "+slip": how far from the speaker the server comes to hold him.
+constexpr int SLIP_TILES = 20;
 
 // The seconds of a "+hush SECONDS" line, or false for any other line.
 bool ReadHush(const std::string& line, uint32_t* seconds) {
@@ -68,8 +70,7 @@ public:
                 return Taken::Yes;
             }
             hall.LogRequest(c, "76", "rises again at " + std::to_string(c.x) + "," + std::to_string(c.y));
-            c.ready = false;
-            hall.SendOwnCharAfterMapChange(c);
+            hall.MapChangeHere(c);
             return Taken::Yes;
         }
         if (code == REQUEST_CHAT_TO_NAME) {
@@ -88,7 +89,7 @@ public:
         const bool hush = !body.Failed() && ReadHush(line, &hushSeconds);
         if (body.Failed() || (!hush && line != "+hit" && line != "+leave" && line != "+ask" &&
                               line != "+drop" && line != "+marks" && line != "+move" && line != "+fall" &&
-                              line != "+zone" && line != "+zone-move"))
+                              line != "+zone" && line != "+zone-move" && line != "+slip"))
             return Taken::No;
         hall.LogRequest(c, "14/0", line);
         if (!c.ready) return Taken::Yes;
@@ -126,12 +127,13 @@ public:
             // The speaker's play is over, as when his life runs out.
             m_fallen.insert(c.id);
             hall.Send(c, CMessageWriter(SERVER_GAME_OVER).PutByte(0).Take());
+        } else if (line == "+slip") {
+            Slip(hall, c);
         } else if (line == "+move") {
             // A map change where the speaker stands, as a warp to his own
             // tile (which ends a game over as rising again does).
             m_fallen.erase(c.id);
-            c.ready = false;
-            hall.SendOwnCharAfterMapChange(c);
+            hall.MapChangeHere(c);
         } else {
             hall.Drop(c);
         }
@@ -244,6 +246,24 @@ private:
     }
 
     // The monster's hit on the player, seen by everyone in the field.
+    // "+slip": the server loses track of the speaker. It holds him on the
+    // first walkable tile SLIP_TILES away (down, up, right, left) and tells
+    // him nothing, so that the report he makes next is farther than a walk
+    // carries him from there: refused, and answered with that tile.
+    void Slip(CServerHall& hall, CHallClient& c) {
+        const int offsets[4][2] = {{0, SLIP_TILES}, {0, -SLIP_TILES}, {SLIP_TILES, 0}, {-SLIP_TILES, 0}};
+        for (const auto& offset : offsets) {
+            const int x = int(c.x) + offset[0], y = int(c.y) + offset[1];
+            if (x < 0 || y < 0 || x > 0xFFFF || y > 0xFFFF || !hall.World().Walkable(uint16_t(x), uint16_t(y)))
+                continue;
+            c.x = uint16_t(x);
+            c.y = uint16_t(y);
+            hall.Log(c, "slips to " + std::to_string(x) + "," + std::to_string(y));
+            return;
+        }
+        hall.Log(c, "slips nowhere: no walkable tile " + std::to_string(SLIP_TILES) + " tiles away");
+    }
+
     void Strike(CServerHall& hall, CHallClient& c, size_t monster) {
         std::uniform_int_distribution<uint32_t> damage(DAMAGE_LOW, DAMAGE_HIGH);
         const uint32_t amount = damage(hall.Random());

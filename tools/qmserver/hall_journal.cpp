@@ -272,10 +272,7 @@ private:
         }
         hall.LogRequest(c, name, note);
         m_warpListOpen.erase(c.id);
-        c.x = point->second.first;
-        c.y = point->second.second;
-        c.ready = false;
-        hall.SendOwnCharAfterMapChange(c);
+        hall.WarpTo(c, point->second.first, point->second.second);
         return Taken::Yes;
     }
     // Request 64: sub-code 1 a category's table again (33/1), 3 the whole log (33/3).

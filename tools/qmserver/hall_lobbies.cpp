@@ -225,12 +225,7 @@ public:
         auto visited = m_visited.find(c.id);
         if (visited == m_visited.end()) return;
         for (auto it = visited->second.begin(); it != visited->second.end();) {
-            uint16_t x = 0, y = 0;
-            const size_t n = it->second - CServerHall::FIRST_WALKER_ID;
-            const bool near = hall.WalkerAt(n, &x, &y) &&
-                              std::max(std::abs(int(x) - int(c.x)), std::abs(int(y) - int(c.y))) <=
-                                  CServerHall::SIGHT_TILES;
-            if (near) {
+            if (hall.NpcInReach(c, it->second)) {
                 ++it;
                 continue;
             }
@@ -402,7 +397,7 @@ private:
                 auto bot = std::find_if(seat.bots.begin(), seat.bots.end(),
                                         [&](const CRoomBot& b) { return b.name == text; });
                 if (bot == seat.bots.end()) {
-                    hall.Refuse(c, name, CHallRule::NotInRoom, "no " + text + " in the room");
+                    hall.Refuse(c, name, CHallRule::NothingThere, "no " + text + " in the room");
                     return Taken::Yes;
                 }
                 seat.bots.erase(bot);

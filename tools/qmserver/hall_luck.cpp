@@ -121,6 +121,11 @@ public:
         if (it != m_games.end()) End(hall, c, it->second, "the player hung up", false);
     }
 
+    // A gambambo game stands in its window from the invitation taken until it ends.
+    std::string HeldIn(const CHallClient& c) const override {
+        return m_games.count(c.id) ? "gambambo" : std::string();
+    }
+
     Taken Request(CServerHall& hall, CHallClient& c, uint8_t code, CPacketReader& body) override {
         if (code == kLuckRequestNpc) return RouletteRequest(hall, c, body);
         if (code != kLuckRequestPastime || body.GetByte() != kCategoryGambambo) return Taken::No;
@@ -184,7 +189,7 @@ private:
             const size_t bot = invited - HALL_FIRST_BOT_ID;
             if (invited < HALL_FIRST_BOT_ID || !m_players.count(bot)) return Taken::No;
             const Stake& partner = m_players[bot];
-            if (!hall.CheckReach(c, name, "player " + std::to_string(invited), partner.x, partner.y))
+            if (!hall.CheckDealReach(c, name, "player " + std::to_string(invited), partner.x, partner.y))
                 return Taken::Yes;
             hall.LogRequest(c, name, "invites player " + std::to_string(invited));
             auto old = m_games.find(c.id);
@@ -214,7 +219,7 @@ private:
         // Every step of the game asks the partner's reach again: out of it,
         // the game ends for both as a leave does.
         const Stake& partner = m_players[game.bot];
-        if (!hall.CheckReach(c, name, partner.player, partner.x, partner.y)) {
+        if (!hall.CheckDealReach(c, name, partner.player, partner.x, partner.y)) {
             End(hall, c, game, "the player is out of reach", true);
             return Taken::Yes;
         }
@@ -404,10 +409,11 @@ private:
         auto it = m_games.find(c.id);
         if (it == m_games.end()) return;
         const Stake& s = m_players[it->second.bot];
-        const int distance = std::max(std::abs(int(s.x) - int(c.x)), std::abs(int(s.y) - int(c.y)));
-        if (distance > CServerHall::SIGHT_TILES)
+        if (!CServerHall::OnScreen(c.x, c.y, s.x, s.y))
             End(hall, c, it->second,
-                "the player walked " + std::to_string(distance) + " tiles from " + s.player, true);
+                "the player walked to " + std::to_string(c.x) + "," + std::to_string(c.y) + ", off the screen of " +
+                    s.player,
+                true);
     }
 
     IHallBags* m_bags;

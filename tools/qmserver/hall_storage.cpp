@@ -100,7 +100,21 @@ public:
     // client closes it.
     std::string HeldIn(const CHallClient& c) const override {
         const auto open = m_open.find(c.id);
-        return open != m_open.end() && open->second ? "storage" : std::string();
+        return open != m_open.end() && open->second.paid ? "storage" : std::string();
+    }
+
+    // Walking out of the reach of the keeper it was opened at (its fee asked
+    // or paid) closes the storage as its close does: its window closes with
+    // the map, the one server message it closes on (a map change where the
+    // player stands), and the player is told why.
+    void Moved(CServerHall& hall, CHallClient& c) override {
+        auto open = m_open.find(c.id);
+        if (open == m_open.end() || hall.NpcInReach(c, open->second.npcId)) return;
+        const std::string keeper = hall.WalkerName(open->second.npcId);
+        hall.Log(c, "leaves the storage: " + c.name + " at " + std::to_string(c.x) + "," +
+                        std::to_string(c.y) + ", out of " + keeper + "'s reach");
+        m_open.erase(open);
+        hall.MapChangeHere(c, keeper + " is out of reach: the storage closes.");
     }
 
     Taken Request(CServerHall& hall, CHallClient& c, uint8_t code, CPacketReader& body) override {
@@ -109,7 +123,7 @@ public:
             if (body.Failed()) return Taken::No;
             if (IsStorageNpc(npcId)) {
                 hall.LogRequest(c, "20", "the storage");
-                OpenStorage(hall, c);
+                OpenStorage(hall, c, npcId);
                 return Taken::Yes;
             }
             auto store = m_storeNpcs.find(npcId);
@@ -131,7 +145,7 @@ public:
         if (function != kStorageFunction) return Taken::No;
         const uint8_t action = body.GetByte();
         if (body.Failed()) return Taken::CutShort;
-        return StorageRequest(hall, c, action, body);
+        return StorageRequest(hall, c, npcId, action, body);
     }
 
 private:
@@ -154,25 +168,25 @@ private:
 
     // The storage's window opens and asks its fee: nothing is put in or taken
     // out until the fee is paid.
-    void OpenStorage(CServerHall& hall, CHallClient& c) {
-        m_open[c.id] = false;
+    void OpenStorage(CServerHall& hall, CHallClient& c, uint32_t npcId) {
+        m_open[c.id] = Open{npcId, false};
         for (const auto& [slot, item] : StorageOf(c))
             hall.Send(c, WriteStoredItem(slot, item.itemId, item.name, item.count));
         hall.Send(c, WriteDepositFee(kFee));
     }
 
-    Taken StorageRequest(CServerHall& hall, CHallClient& c, uint8_t action, CPacketReader& body) {
+    Taken StorageRequest(CServerHall& hall, CHallClient& c, uint32_t npcId, uint8_t action, CPacketReader& body) {
         const std::string name = "5/6/" + std::to_string(action);
         switch (action) {
             case 0:
                 hall.LogRequest(c, name, "opens the storage");
-                OpenStorage(hall, c);
+                OpenStorage(hall, c, npcId);
                 return Taken::Yes;
             case 1: {
                 const uint8_t answer = body.GetByte();
                 if (body.Failed()) return Taken::CutShort;
                 const auto open = m_open.find(c.id);
-                if (open == m_open.end() || open->second) {
+                if (open == m_open.end() || open->second.paid) {
                     // The answer is named: a refusal of the fee reaches the log either way.
                     const std::string answered = answer ? "pays the fee" : "refuses the fee";
                     hall.Refuse(
@@ -184,7 +198,7 @@ private:
                 const uint32_t money = m_purse->MoneyOf(c);
                 if (answer != 1 || !CheckPay(hall, c, name, kFee, money)) return Taken::Yes;
                 m_purse->SetMoney(hall, c, money - kFee);
-                open->second = true;
+                open->second.paid = true;
                 hall.Send(c, WriteDepositShow());
                 return Taken::Yes;
             }
@@ -272,7 +286,7 @@ private:
     // The storage's window is open and its fee paid; else refused (not-open).
     bool CheckOpen(CServerHall& hall, CHallClient& c, const std::string& name) {
         const auto open = m_open.find(c.id);
-        if (open != m_open.end() && open->second) return true;
+        if (open != m_open.end() && open->second.paid) return true;
         return hall.Refuse(
             c, name, CHallRule::NotOpen,
             open == m_open.end() ? "the storage is not open" : "the storage's fee is not paid");
@@ -338,7 +352,11 @@ private:
     Storage m_start;
     std::map<std::string, Storage> m_storages;             // by character
     std::map<int, std::vector<CStoreListEntry>> m_stores;  // open stores, by client
-    std::map<int, bool> m_open;                            // open storages (fee paid), by client
+    struct Open {
+        uint32_t npcId = 0;  // the keeper it was opened at
+        bool paid = false;   // its fee paid: the window shows
+    };
+    std::map<int, Open> m_open;  // open storages, by client
 };
 
 }  // namespace

@@ -266,6 +266,13 @@ public:
         WalkHome(hall, nullptr, partner);
     }
 
+    // An event proposed to the team stands in the leader's event panel until
+    // he starts or declines it.
+    std::string HeldIn(const CHallClient& c) const override {
+        const auto it = m_teams.find(c.id);
+        return it != m_teams.end() && it->second.eventId != 0 ? "event-panel" : std::string();
+    }
+
 private:
     // Request 20 on a walker of a team-event line by a player who leads a
     // team with one of the server's players: the event is proposed to the

@@ -56,6 +56,7 @@
 #include <string>
 #include <vector>
 
+#include "net/handlers/play_messages.h"
 #include "net/handlers/trade_messages.h"
 #include "net/packet_reader.h"
 #include "tools/qmserver/hall_character.h"
@@ -230,6 +231,21 @@ public:
 
     std::string HeldIn(const CHallClient& c) const override {
         return m_serving.count(c.id) ? "store" : std::string();
+    }
+
+    // Walking out of the keeper's reach closes his shop as its close (5/129)
+    // does, a deal on his goods with it: the shop's window hides (42/2) and
+    // the player is told why.
+    void Moved(CServerHall& hall, CHallClient& c) override {
+        auto serving = m_serving.find(c.id);
+        if (serving == m_serving.end() || hall.NpcInReach(c, serving->second)) return;
+        const std::string keeper = hall.WalkerName(serving->second);
+        hall.Log(c, "leaves NPC " + std::to_string(serving->second) + ": " + c.name + " at " +
+                        std::to_string(c.x) + "," + std::to_string(c.y) + ", out of " + keeper + "'s reach");
+        m_serving.erase(serving);
+        m_deals.erase(c.id);
+        hall.Send(c, WriteTradeWindowsHidden());
+        hall.Tell(c, keeper + " is out of reach: the shop closes.");
     }
 
     Taken Request(CServerHall& hall, CHallClient& c, uint8_t code, CPacketReader& body) override {

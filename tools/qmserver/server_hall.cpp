@@ -92,6 +92,7 @@ struct CServerHall::Connection : CHallClient {
     bool keyed = false;         // its first request set the key (the version, or the ticket)
     bool hostile = false;       // past the honest phase of hostile mode
     std::string held = "none";  // what the server holds the player in, as last logged
+    std::string notice;         // why the map changed, told once it is ready again
 };
 
 uint32_t CServerHall::OwnAddress() {
@@ -443,6 +444,43 @@ bool CServerHall::CheckReach(const CHallClient& c, const std::string& name, cons
                   what + " at " + std::to_string(x) + "," + std::to_string(y) + " is " +
                       std::to_string(distance) + " tiles from the player at " + std::to_string(c.x) + "," +
                       std::to_string(c.y));
+}
+
+bool CServerHall::OnScreen(uint16_t x1, uint16_t y1, uint16_t x2, uint16_t y2) {
+    const int dx = int(x2) - int(x1), dy = int(y2) - int(y1);
+    return std::abs(dx + dy) <= SCREEN_HALF_ACROSS && std::abs(dy - dx) <= SCREEN_HALF_DOWN;
+}
+
+bool CServerHall::CheckDealReach(const CHallClient& c, const std::string& name, const std::string& who,
+                                 uint16_t x, uint16_t y) {
+    if (OnScreen(c.x, c.y, x, y)) return true;
+    const int dx = int(x) - int(c.x), dy = int(y) - int(c.y);
+    return Refuse(c, name, CHallRule::OutOfReach,
+                  who + " at " + std::to_string(x) + "," + std::to_string(y) + " is off the screen of the player at " +
+                      std::to_string(c.x) + "," + std::to_string(c.y) + " (" + std::to_string(std::abs(dx + dy)) +
+                      " tiles across it, " + std::to_string(std::abs(dy - dx)) + " down it; " +
+                      std::to_string(SCREEN_HALF_ACROSS) + " and " + std::to_string(SCREEN_HALF_DOWN) +
+                      " at the most)");
+}
+
+bool CServerHall::NpcInReach(const CHallClient& c, uint32_t npcId) const {
+    uint16_t x = 0, y = 0;
+    if (npcId < FIRST_WALKER_ID || !WalkerAt(npcId - FIRST_WALKER_ID, &x, &y)) return false;
+    return std::max(std::abs(int(x) - int(c.x)), std::abs(int(y) - int(c.y))) <= SIGHT_TILES;
+}
+
+void CServerHall::MapChangeHere(CHallClient& c, const std::string& notice) {
+    c.ready = false;
+    SendOwnCharAfterMapChange(c);
+    if (Connection* connection = Find(c.id)) connection->notice = notice;
+}
+
+void CServerHall::WarpTo(CHallClient& c, uint16_t x, uint16_t y) {
+    c.x = x;
+    c.y = y;
+    for (const auto& feature : m_features) feature->Moved(*this, c);
+    // A deal that ended on the way may have changed the map there already.
+    if (c.ready) MapChangeHere(c);
 }
 
 bool CServerHall::CharacterAt(const CHallClient& c, uint32_t id, uint16_t* x, uint16_t* y) const {
@@ -1114,6 +1152,9 @@ void CServerHall::MapReady(Connection& c) {
     AddClubEntry(c.name, &own);
     if (own.m_entryCount != 0) Send(c, Appearance(c));
     for (const auto& feature : m_features) feature->MapReady(*this, c);
+    // The notice why the map changed shows in the field it changed to.
+    if (!c.notice.empty()) Tell(c, c.notice);
+    c.notice.clear();
     if (m_hostile.fromField) ReachedPhase(c);
 }
 

@@ -139,6 +139,30 @@ public:
     // lets it go, anywhere in it (the screen's diagonals span the tiles'
     // axes: 512 / 12 + 384 / 6 halved).
     static constexpr uint16_t SIGHT_TILES = 56;
+    // The screen of 1024 x 768 round the player, in tiles: its half width,
+    // 512 pixels, is 42 tiles along x + y (a tile 12 pixels across), its half
+    // height, 384 pixels, 64 tiles along y - x (6 pixels down).
+    static constexpr int SCREEN_HALF_ACROSS = 42, SCREEN_HALF_DOWN = 64;
+    // Whether two characters see each other on the larger screen, each
+    // centred on his own: a deal between players (an exchange, a game) is
+    // held between those who see each other.
+    static bool OnScreen(uint16_t x1, uint16_t y1, uint16_t x2, uint16_t y2);
+    // The partner of a player's deal (who, for the log) on the player's
+    // screen; false when refused (out-of-reach).
+    bool CheckDealReach(const CHallClient& c, const std::string& name, const std::string& who, uint16_t x,
+                        uint16_t y);
+    // Whether the NPC stands on the map within the reach CheckNpc asks
+    // (SIGHT_TILES), without a refusal: a window kept at him ends once the
+    // player is no longer.
+    bool NpcInReach(const CHallClient& c, uint32_t npcId) const;
+    // The map change to the tile the player stands on (c.x, c.y): a warp,
+    // rising again, or his own tile (the map let go and loaded again, and the
+    // client's windows closed with it); the map is not ready until the client
+    // says so. A notice (why the map changed) is told once it is ready.
+    void MapChangeHere(CHallClient& c, const std::string& notice = std::string());
+    // A warp: the player stands on the tile (what needs a partner or keeper
+    // within his reach ends there, as on a walk), and the map changes to it.
+    void WarpTo(CHallClient& c, uint16_t x, uint16_t y);
     // The tiles (on either axis) one position report may lie from the last:
     // the client reports once it has walked more than 4 tiles from the tile
     // it reported last, and one frame carries it at most 80 pixels (nearly 7
@@ -207,8 +231,10 @@ private:
     void ReachedPhase(Connection& c);
     void HostileTick(uint32_t nowMs);
     // Logs "cN holds STATE" for each client whose state a window stands for
-    // (an exchange, a waiting room, a visual event, the fight club's queue:
-    // "trade", "room", "event", "fight-club-wait", "none") has changed.
+    // (an exchange, a waiting room, a visual event, the fight club's queue, a
+    // gambambo game, an event proposed to the team:
+    // "trade", "room", "event", "fight-club-wait", "gambambo", "event-panel",
+    // "none") has changed.
     void ReportHeld();
     std::vector<uint8_t> HostileFrame(Connection& c);
     std::vector<uint8_t> HostileFieldValues();

@@ -49,13 +49,6 @@ Target* FindTarget(const char* name) {
     return dynamic_cast<Target*>(FindItemTargetWindow(name));
 }
 
-void ShowNotice(const char* text) {
-    if (!g_pWindowMgr) return;
-    auto* box = new CMessageBox(text, true, false, true, 0);
-    g_pWindowMgr->AddChild(box);
-    box->SetActive(true, false);
-}
-
 // The amount of a move: 1 for a single piece, the whole stack with Ctrl, or
 // asked for with a number input; the item then waits in `waiting`.
 void ByAmount(CItemIcon& icon, uint32_t waiting, int32_t minimum, const std::function<void(uint32_t)>& run) {
@@ -69,7 +62,7 @@ void ByAmount(CItemIcon& icon, uint32_t waiting, int32_t minimum, const std::fun
         // One question at a time: the open one comes back, with a word why.
         if (auto* asking = dynamic_cast<CItemIcon*>(owner))
             if (CNumberInputWindow* input = asking->GetNumberInput()) input->SetActive(true, false);
-        ShowNotice(GetTableText(kItemTextTable, kSecondQuestionRow));
+        ShowOkBox(nullptr, GetTableText(kItemTextTable, kSecondQuestionRow));
         return;
     }
     if (CBaseWindow* focused = g_pWindowMgr->GetFocusedEditBox()) focused->SetActive(false, false);
@@ -221,7 +214,7 @@ bool CItemIcon::EndDrag() {
     } else if (inventory && NameIs(window, CLUB_DEPOSIT_WINDOW_NAME)) {
         const uint8_t colour = GetColorClass();
         if (!IsClubDepositAllowed() || colour == 4 || colour == 6) {
-            ShowNotice(GetTableText(kItemTextTable, kClubDepositRefusedRow));
+            ShowOkBox(nullptr, GetTableText(kItemTextTable, kClubDepositRefusedRow));
             return true;
         }
         if (auto* club = TargetOf<IItemDepositTarget>(window))

@@ -121,11 +121,7 @@ bool CItemIcon::UseItem() {
         case kAlbumItemB:
             // The item world looks for the album in the player's own bag.
             if (world && world->RunAlbumOperation(this)) return true;
-            if (g_pWindowMgr) {
-                auto* box = new CMessageBox(GetTableText(kUseTextTable, kNoAlbumRow), true, false, true, 0);
-                g_pWindowMgr->AddChild(box);
-                box->SetActive(true, false);
-            }
+            ShowOkBox(nullptr, GetTableText(kUseTextTable, kNoAlbumRow));
             return false;
         case kAlbumViewItem:
             return BringUp(ALBUM_WINDOW_NAME);

@@ -1,3 +1,4 @@
+#include "ui/message_box.h"
 #include "windows/community/chat_log_list.h"
 
 #include <algorithm>
@@ -100,7 +101,7 @@ bool CChatLogList::OnCommand(int32_t code, const char* name) {
     }
     if (CountShown() >= ONE_TO_ONE_WINDOWS) {
         if (ChatLogListEmpty(name) || code == 6)
-            ShowCommunityOkBox(GetTableText(14, ONE_TO_ONE_ALL_OPEN_ROW));
+            ShowOkBox(nullptr, GetTableText(14, ONE_TO_ONE_ALL_OPEN_ROW));
         return true;
     }
     if (code == 6) code = 2;

@@ -1184,7 +1184,7 @@ void CClubBaseWindow::RunPopupEntry(int32_t entry) {
         case 5:
             // The box carries the member's name: each question answers for
             // the member it was opened on.
-            if (CMessageBox* box = m_questions.Keep(AskCommunityQuestion(
+            if (CMessageBox* box = m_questions.Keep(AskCommunityQuestion(this, 
                     GetTableText(kClubBaseTexts, kRowExpel), GetPort(), CLUB_BOX_EXPEL))) {
                 box->SetNotifyText(m.name);
                 box->CentreOnScreen();
@@ -1244,13 +1244,13 @@ void CClubBaseWindow::ClickPage(int32_t button, int32_t x, int32_t y) {
             if ((master || HasPermission(kFlagHomepage)) && kHomepageField.Contains(lx, ly)) return focus(2);
             if (master && kEmblemSquare.Contains(lx, ly)) {
                 if (!(m_permissions & kClubBitEmblem)) {
-                    ShowCommunityNotice(
+                    ShowCommunityNotice(this, 
                         FormatTableText(GetTableText(kClubBaseTexts, kRowNoEmblemBit), {10}).c_str());
                     return;
                 }
                 CCharData* data = PlayerData();
                 if (m_emblem != 0 && (!data || data->m_values[VALUE_MONEY] < kEmblemChangeMoney)) {
-                    ShowCommunityNotice(GetTableText(kClubBaseTexts, kRowEmblemMoney));
+                    ShowCommunityNotice(this, GetTableText(kClubBaseTexts, kRowEmblemMoney));
                     return;
                 }
                 CBaseWindow* marks = FindOrMakeCommunityWindow(CLUB_MARK_WINDOW_NAME);
@@ -1261,7 +1261,7 @@ void CClubBaseWindow::ClickPage(int32_t button, int32_t x, int32_t y) {
                     marks->SetActive(true, false);
                     picker->SetCurrentMark(m_emblem);
                 }
-                if (m_emblem != 0) ShowCommunityNotice(GetTableText(kClubBaseTexts, kRowEmblemHeld));
+                if (m_emblem != 0) ShowCommunityNotice(this, GetTableText(kClubBaseTexts, kRowEmblemHeld));
             }
             return;
         }
@@ -1361,7 +1361,7 @@ bool CClubBaseWindow::OnDoubleClick(int32_t button, int32_t x, int32_t y, CBaseW
 
 void CClubBaseWindow::AskLeave() {
     if (CMessageBox* box = m_questions.Keep(
-            AskCommunityQuestion(GetTableText(kClubBaseTexts, kRowLeave), GetPort(), CLUB_BOX_LEAVE))) {
+            AskCommunityQuestion(this, GetTableText(kClubBaseTexts, kRowLeave), GetPort(), CLUB_BOX_LEAVE))) {
         box->SetPosition(g_config.m_screenWidth / 2 - box->BackgroundWidth() / 2,
                          g_config.m_screenHeight / 2 - 100);
         HoldWhileAsking(this, box, {GetButton(kClubBaseClose)});

@@ -323,7 +323,7 @@ void CClubMakeWindow::Submit() {
     }
     const char* name = fields[CLUB_MAKE_NAME]->GetCurrentText();
     if (!name || !name[0]) {
-        ShowCommunityNotice(GetTableText(kClubFormsTexts, kRowNameMissing));
+        ShowCommunityNotice(this, GetTableText(kClubFormsTexts, kRowNameMissing));
         return;
     }
     // Not sent, the form stays as the player left it.

@@ -19,13 +19,6 @@ void FillCommunityRect(int32_t x1, int32_t y1, int32_t x2, int32_t y2, uint32_t 
     if (g_pDirect3D) g_pDirect3D->FillRect(x1, y1, x2, y2, colour);
 }
 
-void ShowCommunityOkBox(const char* text) {
-    if (!g_pWindowMgr) return;
-    auto* box = new CMessageBox(text, true, false, true, 0);
-    g_pWindowMgr->AddChild(box);
-    box->SetActive(true, false);
-}
-
 void PlayCommunityEffect(uint16_t effect) {
     if (IUiSound* sound = GetUiSound()) sound->PlaySoundEffect(effect, -1, -1, 1);
 }

@@ -12,8 +12,6 @@ class CButton;
 
 // A half-transparent bar (the selection).
 void FillCommunityRect(int32_t x1, int32_t y1, int32_t x2, int32_t y2, uint32_t colour);
-// An OK box with the text, added to the window manager and activated.
-void ShowCommunityOkBox(const char* text);
 // Plays the effect without a position when the sound is on.
 void PlayCommunityEffect(uint16_t effect);
 void PlayCommunityEffect(const char* name);

@@ -36,12 +36,8 @@ bool CommunityImageHas(CAniObject* image, uint8_t motion, uint8_t direction) {
     return image && !image->IsMotionMissing(motion, direction);
 }
 
-void ShowCommunityNotice(const char* text) {
-    if (!g_pWindowMgr) return;
-    auto* box = new CMessageBox(text, true, false, true, 0);
-    g_pWindowMgr->AddChild(box);
-    box->CentreOnScreen();
-    box->SetActive(true, false);
+void ShowCommunityNotice(CBaseWindow* owner, const char* text) {
+    if (CMessageBox* box = ShowOkBox(owner, text)) box->CentreOnScreen();
 }
 
 CBaseWindow* FindOrMakeCommunityWindow(const char* name) {
@@ -81,14 +77,12 @@ bool DispatchDialogClick(int32_t button, int32_t x, int32_t y, CBaseWindow* cont
     return control->OnControlEvent(button, x, y, nullptr);
 }
 
-CMessageBox* AskCommunityQuestion(const char* text, CMsgPort* port, uint32_t kind) {
+CMessageBox* AskCommunityQuestion(CBaseWindow* owner, const char* text, CMsgPort* port, uint32_t kind) {
     if (!g_pWindowMgr) return nullptr;
     auto* box = new CMessageBox(text, true, true, false, 0);
     box->SetKindId(kind);
     box->SetOkNotify(true, port, 0);
     box->SetCancelNotify(true, port, 0);
     box->SetHideOnAnswer(true);
-    g_pWindowMgr->AddChild(box);
-    box->SetActive(true, false);
-    return box;
+    return RaiseMessageBox(owner, box);
 }

@@ -24,8 +24,9 @@ void DrawCommunityImage(CAniObject* image, int32_t x, int32_t y);
 void DrawCommunityText(int32_t x, int32_t y, const char* text, uint32_t colour, CTextRun* run = nullptr);
 // The animation's pictures that exist: whether the motion has the direction.
 bool CommunityImageHas(CAniObject* image, uint8_t motion, uint8_t direction);
-// A message box with the text and its OK, centred on the screen.
-void ShowCommunityNotice(const char* text);
+// A message box with the text and its OK, centred on the screen, raised by
+// the owner (see RaiseMessageBox).
+void ShowCommunityNotice(CBaseWindow* owner, const char* text);
 
 // The window of that identifier: found, or made from its registered class
 // and added to the window manager; null when neither works.
@@ -44,5 +45,6 @@ struct DialogAction {
 bool DispatchDialogClick(int32_t button, int32_t x, int32_t y, CBaseWindow* control,
                          std::initializer_list<DialogAction> actions);
 // A question with OK and Cancel whose answer comes to the port as a message
-// box answer from the box's kind; null without a window manager.
-CMessageBox* AskCommunityQuestion(const char* text, CMsgPort* port, uint32_t kind);
+// box answer from the box's kind, raised by the owner (see RaiseMessageBox);
+// null without a window manager.
+CMessageBox* AskCommunityQuestion(CBaseWindow* owner, const char* text, CMsgPort* port, uint32_t kind);

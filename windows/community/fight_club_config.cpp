@@ -122,13 +122,11 @@ int FightClubConfigCompare(int32_t mode, const Member& a, const Member& b) {
     return 0;
 }
 
-void OpenNotice(const char* text) {
-    if (!g_pWindowMgr) return;
-    auto* box = new CMessageBox(text, true, false, true, 0);
-    box->SetKindId(FIGHT_CONFIG_BOX);
-    g_pWindowMgr->AddChild(box);
-    box->SetActive(true, false);
-    box->CentreOnScreen();
+void OpenNotice(CBaseWindow* owner, const char* text) {
+    if (CMessageBox* box = ShowOkBox(owner, text)) {
+        box->SetKindId(FIGHT_CONFIG_BOX);
+        box->CentreOnScreen();
+    }
 }
 
 }  // namespace
@@ -319,7 +317,7 @@ int32_t CFightClubConfig::SelectedCount() const {
 }
 
 void CFightClubConfig::ShowLimitNotice() {
-    OpenNotice(GetTableText(kFightClubConfigTexts, kRowTooMany));
+    OpenNotice(this, GetTableText(kFightClubConfigTexts, kRowTooMany));
 }
 
 bool CFightClubConfig::ToggleShown(size_t shownIndex) {

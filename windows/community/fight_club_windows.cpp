@@ -273,8 +273,8 @@ constexpr CFightClubWaitWin::Family kClubFamily = {FIGHT_CVC_WAIT_WINDOW_NAME,
                                                    {65, 36},
                                                    {{84, 165}, {84, 208}}};
 
-CMessageBox* AskToLeave(const char* text, CMsgPort* port, uint32_t boxId) {
-    CMessageBox* box = AskCommunityQuestion(text, port, boxId);
+CMessageBox* AskToLeave(CBaseWindow* owner, const char* text, CMsgPort* port, uint32_t boxId) {
+    CMessageBox* box = AskCommunityQuestion(owner, text, port, boxId);
     if (box)
         box->SetPosition(g_config.m_screenWidth / 2 - box->BackgroundWidth() / 2,
                          g_config.m_screenHeight / 2 - 100);
@@ -405,7 +405,7 @@ bool CFightClubWaitWin::OnControlEvent(int32_t button, int32_t x, int32_t y, CBa
 
 void CFightClubWaitWin::AskToLeaveQueue() {
     // The question holds the window: no second one is asked under it.
-    HoldWhileAsking(this, m_leaveQuestion.Keep(AskToLeave(GetTableText(kFightClubTexts, m_family.confirmRow),
+    HoldWhileAsking(this, m_leaveQuestion.Keep(AskToLeave(this, GetTableText(kFightClubTexts, m_family.confirmRow),
                                                           GetPort(), m_family.boxId)));
 }
 

@@ -260,7 +260,7 @@ void CFortressBoardWin::Proclaim() {
     }
     // The question holds the board: no second one is asked under it.
     HoldWhileAsking(this,
-                    m_question.Keep(AskCommunityQuestion(GetTableText(kFortressBoardTexts, kRowAskProclaim),
+                    m_question.Keep(AskCommunityQuestion(this, GetTableText(kFortressBoardTexts, kRowAskProclaim),
                                                          GetPort(), FORTRESS_BOX_PROCLAIM)),
                     {m_close.GetAs<CBaseWindow>()});
 }

@@ -330,7 +330,7 @@ void CQMMessengerWindow::SetOneChatFlags(const std::vector<std::string>& names) 
 CMessageBox* CQMMessengerWindow::ShowQuestion(const std::string& text, uint32_t kind, int32_t slot) {
     // The box closes with the player's answer, or goes with every message box
     // a map change closes.
-    CMessageBox* box = AskCommunityQuestion(text.c_str(), GetPort(), kind);
+    CMessageBox* box = AskCommunityQuestion(this, text.c_str(), GetPort(), kind);
     if (!box) return nullptr;
     box->SetOkNotify(true, GetPort(), uint32_t(slot));
     box->SetCancelNotify(true, GetPort(), uint32_t(slot));
@@ -472,7 +472,8 @@ bool CQMMessengerWindow::ProcessMessages() {
 
 bool CQMMessengerWindow::Show() {
     if (g_options.GetByte(kOptionMessenger) == 0) {
-        ShowCommunityOkBox(GetTableText(14, 349));
+        // The notice outlives the window it closes.
+        ShowOkBox(nullptr, GetTableText(14, 349));
         CBaseWindow::Hide();
         return false;
     }
@@ -617,29 +618,31 @@ void CQMMessengerWindow::OpenGroupMessage() {
     if (g && g->inUse)
         OpenEdit(0);
     else
-        ShowCommunityOkBox(GetTableText(14, 364));
+        ShowOkBox(this, GetTableText(14, 364));
 }
 
 void CQMMessengerWindow::OpenNewGroup() {
     const int32_t free = FirstFreeGroup();
     if (free <= 0)
-        ShowCommunityOkBox(GetTableText(14, 365));
+        ShowOkBox(this, GetTableText(14, 365));
     else
         OpenEdit(1);
 }
 
 void CQMMessengerWindow::OpenRenameGroup() {
     const MessengerGroup* g = SelectedGroup();
-    if (!g) return ShowCommunityOkBox(GetTableText(14, 364));
-    if (g->id == 0) return ShowCommunityOkBox(GetTableText(14, 366));
-    OpenEdit(2);
+    if (!g || g->id == 0)
+        ShowOkBox(this, GetTableText(14, g ? 366 : 364));
+    else
+        OpenEdit(2);
 }
 
 void CQMMessengerWindow::OpenDeleteGroup() {
     const MessengerGroup* g = SelectedGroup();
-    if (!g) return ShowCommunityOkBox(GetTableText(14, 364));
-    if (g->id == 0) return ShowCommunityOkBox(GetTableText(14, 367));
-    OpenEdit(6);
+    if (!g || g->id == 0)
+        ShowOkBox(this, GetTableText(14, g ? 367 : 364));
+    else
+        OpenEdit(6);
 }
 
 void CQMMessengerWindow::OpenAddBuddy() {
@@ -718,7 +721,7 @@ void CQMMessengerWindow::ApplyChoice(int32_t mode, int32_t value) {
             const MessengerGroup* g = SelectedGroup();
             // A group action without a group row is refused.
             if (!g || !g->inUse) {
-                ShowCommunityOkBox(GetTableText(14, 364));
+                ShowOkBox(this, GetTableText(14, 364));
                 break;
             }
             for (const MessengerBuddy& buddy : m_buddies)

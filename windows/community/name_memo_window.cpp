@@ -11,6 +11,7 @@
 #include "platform/edit_control.h"
 #include "platform/url.h"
 #include "ui/button.h"
+#include "ui/message_box.h"
 #include "ui/scroll_bar.h"
 #include "ui/ui_services.h"
 #include "ui/window_messages.h"
@@ -208,7 +209,7 @@ bool CNameMemoWin::OnControlEvent(int32_t button, int32_t x, int32_t y, CBaseWin
         if (SameText(name, "NAMEMEMOWIN_HELP_BUTTON")) {
             std::string text;
             for (int row = 636; row <= 639; ++row) text += GetTableText(14, row);
-            ShowCommunityOkBox(text.c_str());
+            ShowOkBox(this, text.c_str());
             return false;
         }
     }

@@ -15,6 +15,7 @@
 #include "ui/button.h"
 #include "ui/edit_mgr.h"
 #include "ui/game_scene_windows.h"
+#include "ui/message_box.h"
 #include "ui/scroll_bar.h"
 #include "ui/window_mgr.h"
 #include "windows/community/chat_log_list.h"
@@ -442,7 +443,7 @@ bool C1V1ChatWin::SendLine(const char* name, const char* text) {
 
 bool C1V1ChatWin::OnChatReply(const char* name, uint8_t kind, const char* text) {
     if (!SameText(name, m_partner)) {
-        ShowCommunityOkBox(GetTableText(14, 152));
+        ShowOkBox(this, GetTableText(14, 152));
         return false;
     }
     switch (kind) {

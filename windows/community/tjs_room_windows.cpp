@@ -471,7 +471,7 @@ void CTJSNewRoomWindow::Submit() {
     const int32_t players = Box(3) ? Box(3)->GetNumber() : kFewestPlayers;
     const int32_t level = int32_t(OwnLevel());
     if (level < minimum || level > maximum) {
-        ShowCommunityNotice(GetTableText(kTjsRoomTexts, kRowLevelRefused));
+        ShowCommunityNotice(this, GetTableText(kTjsRoomTexts, kRowLevelRefused));
         return;
     }
     GameSession().SendTJSRoomCreate(TjsLobby(), title ? title->GetCurrentText() : "", "", uint8_t(players),

@@ -297,11 +297,11 @@ void CPetAlbumViewWindow::ShowWarning() {
         box = new CMessageBox(text, true, false, true, 0);
         box->SetName(ALBUM_WARNING_BOX_NAME);
         box->SetKindId(0);
-        g_pWindowMgr->AddChild(box);
         box->CentreOnScreen();
-        box->SetActive(true, false);
+        RaiseMessageBox(this, box);
         return;
     }
+    box->SetOwner(this);
     box->ClearText();
     box->AddText(text, kWhite);
     box->SetButtons(true, false, 0);

@@ -508,7 +508,8 @@ bool CATSAccountWin::RequestFits() const {
 }
 
 void CATSAccountWin::RefuseTransfer() {
-    if (CMessageBox* box = ShowFeatureOkBox(GetTableText(kAtsAccountTexts, kAtsAccountTooManyRow)))
+    if (CMessageBox* box = ShowFeatureOkBox(
+            this, GetTableTextOr(kAtsAccountTexts, kAtsAccountTooManyRow, "Too many items for one transfer: send fewer at a time.")))
         box->CentreOnScreen();
 }
 
@@ -530,11 +531,8 @@ void CATSAccountWin::ConfirmTransfer() {
     box->SetOkNotify(true, GetPort(), 0);
     box->SetCancelNotify(true, GetPort(), 0);
     box->SetHideOnAnswer(true);
-    g_pWindowMgr->AddChild(box);
-    m_confirmBox.Keep(box);
     box->CentreOnScreen();
-    box->SetActive(true, false);
-    HoldWhileAsking(this, box);
+    HoldWhileAsking(this, m_confirmBox.Keep(RaiseMessageBox(this, box)));
     m_busy = 1;
     SetEditBoxesInput(false);
 }

@@ -214,9 +214,7 @@ void CCookingWindowBase::AskConfirm(const std::string& text, uint32_t kindId) {
     box->SetKindId(kindId);
     box->SetOkNotify(true, GetPort(), 0);
     box->SetCancelNotify(true, GetPort(), 0);
-    g_pWindowMgr->AddChild(box);
-    box->SetActive(true, false);
-    m_confirmBox.Assign(box);
+    m_confirmBox.Assign(RaiseMessageBox(this, box));
     // The window's close button still closes it, and the question with it.
     HoldWhileAsking(this, box, {GetControl(kBookClose), GetControl(kRecipeCancel)});
 }

@@ -64,8 +64,8 @@ int DepositCompare(T a, T b) {
     return a < b ? -1 : (b < a ? 1 : 0);
 }
 
-void DepositShowRow(int row) {
-    ShowFeatureOkBox(GetTableText(kDepositTexts, row));
+void DepositShowRow(CBaseWindow* owner, int row) {
+    ShowFeatureOkBox(owner, GetTableText(kDepositTexts, row));
 }
 
 }  // namespace
@@ -312,7 +312,7 @@ void CDepositWindow::SetStoredItem(uint16_t count, std::unique_ptr<CItemIcon> it
     // A server keeps 64 items a storage and refuses one more: a 65th record
     // comes only from a broken or hostile one.
     if (n >= DEPOSIT_ENTRIES) {
-        DepositShowRow(kDepositFullRow);
+        DepositShowRow(this, kDepositFullRow);
         return;
     }
     item->SetCount(count);
@@ -353,7 +353,7 @@ void CDepositWindow::AskFee(uint32_t fee) {
     CCharData* data = PlayerData();
     const uint32_t money = data ? data->m_values[VALUE_MONEY] : 0;
     if (money < fee) {
-        DepositShowRow(kDepositNoMoneyRow);
+        DepositShowRow(this, kDepositNoMoneyRow);
         SendClose();
         return;
     }
@@ -368,12 +368,9 @@ void CDepositWindow::AskFee(uint32_t fee) {
     box->SetKindId(DEPOSIT_FEE_BOX);
     box->SetOkNotify(true, GetPort(), DEPOSIT_FEE_BOX);
     box->SetCancelNotify(true, GetPort(), DEPOSIT_FEE_BOX);
-    g_pWindowMgr->AddChild(box);
-    m_feeBox.Keep(box);
     const CDisplaySettings& screen = GetDisplaySettings();
     box->SetPosition(screen.screenWidth / 2 - box->BackgroundWidth() / 2, screen.screenHeight / 2 - 100);
-    box->SetActive(true, false);
-    HoldWhileAsking(this, box);
+    HoldWhileAsking(this, m_feeBox.Keep(RaiseMessageBox(this, box)));
 }
 
 // ---- Items and money ----
@@ -392,7 +389,7 @@ void CDepositWindow::DepositItem(CItemIcon* icon, uint32_t amount) {
     // A count of 0 typed into the number input deposits nothing.
     if (!icon || amount == 0) return;
     if (!CanDeposit(*icon, amount)) {
-        DepositShowRow(kNoRoomRow);
+        DepositShowRow(this, kNoRoomRow);
         return;
     }
     GameSession().SendDepositItem(m_npcId, uint8_t(icon->GetSlotIndex()),
@@ -410,7 +407,7 @@ void CDepositWindow::WithdrawItem(int32_t slotIndex, uint32_t amount) {
         const int64_t room =
             data ? int64_t(data->m_values[VALUE_LOAD_MAX]) - int64_t(data->m_values[VALUE_LOAD]) : 0;
         if (room < int64_t(weight)) {
-            DepositShowRow(kTooHeavyRow);
+            DepositShowRow(this, kTooHeavyRow);
             return;
         }
     }

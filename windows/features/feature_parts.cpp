@@ -50,14 +50,12 @@ ItemNameLine MakeItemNameLine(const char* name, int room, const std::string& suf
     return {cut + suffix, false};
 }
 
-CMessageBox* ShowFeatureOkBox(const char* text) {
+CMessageBox* ShowFeatureOkBox(CBaseWindow* owner, const char* text) {
     if (!g_pWindowMgr) return nullptr;
     auto* box = new CMessageBox(text, true, false, false, 0);
     // OK by the mouse puts the notice away as Enter does.
     box->SetHideOnAnswer(true);
-    g_pWindowMgr->AddChild(box);
-    box->SetActive(true, false);
-    return box;
+    return RaiseMessageBox(owner, box);
 }
 
 std::unique_ptr<CAniObject> MakeFeatureImage(const char* animation, uint8_t motion, uint8_t direction) {

@@ -26,9 +26,9 @@ CBaseWindow* FindChildControl(const CBaseWindow& window, const char* name);
 // window (a list row) leaves it. True when the move is for the control.
 bool ScrollBarTakesMove(CBaseWindow* control);
 
-// A message box with the text and only an OK button, added to the window
-// manager and made active; the box, or null without a window manager.
-CMessageBox* ShowFeatureOkBox(const char* text);
+// A message box with the text and only an OK button, raised by the owner
+// (see RaiseMessageBox); the box, or null without a window manager.
+CMessageBox* ShowFeatureOkBox(CBaseWindow* owner, const char* text);
 
 // A text in the colour (red in the low byte) with the windows' shadow, at the screen point.
 void DrawFeatureText(int32_t x, int32_t y, const char* text, uint32_t colour);

@@ -394,13 +394,7 @@ void CGambamboWin::EndRound() {
     UpdateRect();
     box->SetPosition(m_x + ImageWidth() / 2 - (r.right - r.left) / 2,
                      m_y + ImageHeight() / 2 - kReplayAboveCentre);
-    if (g_pWindowMgr) {
-        g_pWindowMgr->AddChild(box);
-        box->SetActive(true, false);
-        HoldWhileAsking(this, m_replayQuestion.Keep(box), {GetCloseButton()});
-    } else {
-        delete box;
-    }
+    HoldWhileAsking(this, m_replayQuestion.Keep(RaiseMessageBox(this, box)), {GetCloseButton()});
     m_state = GAMBAMBO_ASKING;
 }
 

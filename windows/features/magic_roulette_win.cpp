@@ -207,7 +207,7 @@ bool CMagicRouletteWin::OnItemDrop(CItemIcon* item) {
     const uint8_t colour = item->GetColorClass();
     if (colour != 0 && colour != 1 && colour != 2 && colour != 6) return false;
     if (item->HasByte42()) {
-        ShowFeatureOkBox(GetTableText(kMagicRouletteTexts, kMagicRouletteRefusedRow));
+        ShowFeatureOkBox(this, GetTableText(kMagicRouletteTexts, kMagicRouletteRefusedRow));
         return false;
     }
     if (colour == 2 && item->GetDword10() == 1) return false;
@@ -247,7 +247,7 @@ void CMagicRouletteWin::StartSpin() {
     if (!m_loaded) return;
     CCharData* data = PlayerData();
     if (PlayerChar() && data && data->m_values[VALUE_MONEY] < m_price) {
-        ShowFeatureOkBox(GetTableText(kMagicRouletteTexts, kMagicRouletteNoMoneyRow));
+        ShowFeatureOkBox(this, GetTableText(kMagicRouletteTexts, kMagicRouletteNoMoneyRow));
         return;
     }
     GameSession().SendMagicRouletteStart(m_npcId, uint16_t(m_loaded->GetSlotIndex()));

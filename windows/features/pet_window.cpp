@@ -672,10 +672,8 @@ void CPetWindow::ClickTabs(int32_t x, int32_t y) {
             if (!m_pet.second.empty()) {
                 SetDescription(m_pet.second[0]);
                 SetPage(5);
-            } else if (g_pWindowMgr) {
-                auto* box = new CMessageBox(GetTableText(kPetTexts, kNoSecondRow), true, false, true, 0);
-                g_pWindowMgr->AddChild(box);
-                box->SetActive(true, false);
+            } else {
+                ShowOkBox(this, GetTableText(kPetTexts, kNoSecondRow));
             }
             break;
         case 3:

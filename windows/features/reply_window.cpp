@@ -161,8 +161,8 @@ bool CReplyWindow::SendReply() {
 void CReplyWindow::SendAndClose() {
     if (!SendReply()) {
         // Nothing went: the answer stays for the player to shorten.
-        const char* text = GetTableText(REPLY_TEXT_TABLE, REPLY_TOO_LONG_ROW);
-        if (CMessageBox* box = ShowFeatureOkBox(text && text[0] ? text : kTooLongText)) box->CentreOnScreen();
+        const char* text = GetTableTextOr(REPLY_TEXT_TABLE, REPLY_TOO_LONG_ROW, kTooLongText);
+        if (CMessageBox* box = ShowFeatureOkBox(this, text)) box->CentreOnScreen();
         return;
     }
     EmptyText();

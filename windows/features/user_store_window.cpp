@@ -61,8 +61,8 @@ constexpr int32_t kUserStoreCharWidth = 6;
 // The row menu reaches at least this far: its options lie within it.
 constexpr int32_t kUserStorePopupMinWidth = 104, kUserStorePopupMinHeight = 66;
 
-void UserStoreShowRow(int row) {
-    ShowFeatureOkBox(GetTableText(kUserStoreTexts, row));
+void UserStoreShowRow(CBaseWindow* owner, int row) {
+    ShowFeatureOkBox(owner, GetTableText(kUserStoreTexts, row));
 }
 
 void CentredText(int32_t centre, int32_t y, const char* text, uint32_t colour) {
@@ -279,7 +279,7 @@ void CUserStoreWindow::BeginSetup(bool signboard, const char* heading, uint16_t 
     // The set-up carries ten looks at most; the list keeps no more than its places.
     const size_t count = std::min<size_t>({lookCount, USER_STORE_LOOKS_SENT, USER_STORE_LOOK_PLACES});
     if (count == 0 || !looks) {
-        UserStoreShowRow(kNoLookRow);
+        UserStoreShowRow(this, kNoLookRow);
         return;
     }
     m_looks.assign(looks, looks + count);
@@ -341,7 +341,7 @@ void CUserStoreWindow::AddItem(CItemIcon* icon, uint32_t amount) {
     if (!icon || m_open) return;
     const int32_t n = CountEntries();
     if (n >= USER_STORE_ENTRIES) {
-        UserStoreShowRow(kUserStoreFullRow);
+        UserStoreShowRow(this, kUserStoreFullRow);
         return;
     }
     // An offered item is greyed in the bag and a greyed item cannot be picked
@@ -349,11 +349,11 @@ void CUserStoreWindow::AddItem(CItemIcon* icon, uint32_t amount) {
     // caller.
     for (int32_t i = 0; i < n; ++i)
         if (m_entries[i].item->GetSlotIndex() == icon->GetSlotIndex()) {
-            UserStoreShowRow(kListedRow);
+            UserStoreShowRow(this, kListedRow);
             return;
         }
     if (!CanOfferItem(*icon, amount)) {
-        UserStoreShowRow(kNoSlotRow);
+        UserStoreShowRow(this, kNoSlotRow);
         return;
     }
     CMyStoreEntry& e = m_entries[n];
@@ -496,7 +496,7 @@ void CUserStoreWindow::OpenStore() {
         m_open = 0;
         m_storeName.clear();
         ShowControl(m_ok.GetAs<CBaseWindow>(), true);
-        UserStoreShowRow(kUserStoreRefusedRow);
+        UserStoreShowRow(this, kUserStoreRefusedRow);
         ClearItems();
         m_splitCount = 0;
         AfterListChange();
@@ -529,7 +529,7 @@ bool CUserStoreWindow::SendOpen() {
         if (!m_entries[i].split) continue;
         if (!bag) {
             // Nothing was sent: the store stays as it was, not open.
-            UserStoreShowRow(kNoBagRow);
+            UserStoreShowRow(this, kNoBagRow);
             return false;
         }
         for (int32_t slot = 1; slot < kFreeSlotLimit + 1 && newSlots[size_t(i)] < 0; ++slot)
@@ -537,7 +537,7 @@ bool CUserStoreWindow::SendOpen() {
         // The offer kept a free slot for every part of a stack
         // (CanOfferItem): none is left only when the bag filled up since.
         if (newSlots[size_t(i)] < 0) {
-            UserStoreShowRow(kNoSplitSlotRow);
+            UserStoreShowRow(this, kNoSplitSlotRow);
             return false;
         }
         taken.insert(newSlots[size_t(i)]);
@@ -595,7 +595,7 @@ bool CUserStoreWindow::SetItems(const UserStoreRecord* records, size_t count) {
 }
 
 bool CUserStoreWindow::OnOpenResult(bool success, const char* text) {
-    ShowFeatureOkBox(text && text[0] ? text
+    ShowFeatureOkBox(this, text && text[0] ? text
                                      : GetTableText(kUserStoreTexts, success ? kOpenedRow : kNotOpenedRow));
     if (!success) Reset();
     return true;
@@ -611,11 +611,9 @@ void CUserStoreWindow::AskClose() {
     box->SetKindId(USER_STORE_CLOSE_BOX);
     box->SetOkNotify(true, GetPort(), USER_STORE_CLOSE_BOX);
     box->SetCancelNotify(true, GetPort(), USER_STORE_CLOSE_BOX);
-    g_pWindowMgr->AddChild(box);
     const CDisplaySettings& screen = GetDisplaySettings();
     box->SetPosition(screen.screenWidth / 2 - box->BackgroundWidth() / 2, screen.screenHeight / 2 - 100);
-    box->SetActive(true, false);
-    HoldWhileAsking(this, box);
+    HoldWhileAsking(this, RaiseMessageBox(this, box));
 }
 
 void CUserStoreWindow::ToggleCollapsed() {

@@ -12,6 +12,7 @@
 #include "net/game_session.h"
 #include "platform/clock.h"
 #include "platform/keyboard.h"
+#include "ui/message_box.h"
 #include "ui/window_mgr.h"
 #include "windows/play/play_windows.h"
 
@@ -76,7 +77,7 @@ void CChangePasswordWindow::Submit() {
     for (CEditBox* box : boxes)
         if (!box) return;
     if (std::strcmp(boxes[kNewPassword]->GetCurrentText(), boxes[kRepeat]->GetCurrentText()) != 0) {
-        ShowOkMessageBox(GetTableText(kChangePasswordTextTable, kChangePasswordRowMismatch));
+        ShowOkBox(this, GetTableText(kChangePasswordTextTable, kChangePasswordRowMismatch));
         return;
     }
     CGameSession& session = GameSession();
@@ -100,10 +101,10 @@ bool CChangePasswordWindow::Update() {
         if (!answered &&
             (!IsServerConnected() || plat::timeGetTime() - m_requestStart > kChangePasswordWaitMs)) {
             // A lost connection ends the wait as the time running out does.
-            ShowOkMessageBox(GetTableText(kChangePasswordTextTable, kChangePasswordRowTimedOut));
+            ShowOkBox(this, GetTableText(kChangePasswordTextTable, kChangePasswordRowTimedOut));
             EndWait();
         } else if (answered && session.m_noticeValue != 0) {
-            ShowOkMessageBox(GetTableText(kChangePasswordTextTable, kRowChanged));
+            ShowOkBox(nullptr, GetTableText(kChangePasswordTextTable, kRowChanged));  // outlives the window
             // Opened again, the window must not take this answer for its own.
             EndWait();
             Hide();

@@ -249,7 +249,7 @@ void CCharCreateWindow::SubmitCreate() {
     CEditBox* box = GetNameBox();
     const char* name = box ? box->GetCurrentText() : "";
     if (!name || !*name) {
-        ShowOkMessageBox(GetTableText(kCharCreateTextTable, kRowEmptyName));
+        ShowOkBox(this, GetTableText(kCharCreateTextTable, kRowEmptyName));
         return;
     }
     SetControlsTakeInput(false);
@@ -298,7 +298,7 @@ bool CCharCreateWindow::Update() {
         (!session.CanQueue() || plat::timeGetTime() - m_requestStart > SESSION_ANSWER_WAIT_MS)) {
         // No answer will come (the connection is gone or the time is up).
         EndWait();
-        ShowOkMessageBox(GetTableText(kCharCreateTextTable, SESSION_ANSWER_TIMED_OUT_ROW));
+        ShowOkBox(this, GetTableText(kCharCreateTextTable, SESSION_ANSWER_TIMED_OUT_ROW));
         return true;
     }
     if (m_waiting && session.IsNoticePending()) {

@@ -304,7 +304,7 @@ void CCharSelectWindow::SetMessageText(const char* text) {
 
 void CCharSelectWindow::EnterGame() {
     if (m_selected < 0 || m_selected >= m_count) {
-        ShowOkMessageBox(GetTableText(kCharSelectTextTable, kRowNoSelection));
+        ShowOkBox(this, GetTableText(kCharSelectTextTable, kRowNoSelection));
         return;
     }
     m_result = CHAR_SELECT_ENTER;
@@ -445,7 +445,7 @@ bool CCharSelectWindow::Update() {
         m_deleting = 0;
         m_deletingName[0] = '\0';
         ShowButtons(true);
-        ShowOkMessageBox(GetTableText(kCharSelectTextTable, SESSION_ANSWER_TIMED_OUT_ROW));
+        ShowOkBox(this, GetTableText(kCharSelectTextTable, SESSION_ANSWER_TIMED_OUT_ROW));
     }
     if (m_deleting && session.IsNoticePending()) {
         m_deleting = 0;

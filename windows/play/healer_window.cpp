@@ -13,6 +13,7 @@
 #include "net/handlers/window_records.h"
 #include "platform/keyboard.h"
 #include "ui/button.h"
+#include "ui/message_box.h"
 #include "ui/window_mgr.h"
 #include "windows/play/item_window_parts.h"
 #include "windows/play/play_windows.h"
@@ -148,7 +149,7 @@ bool CHealerInterface::ProcessMessages() {
 void CHealerInterface::TakeResult(const CHealResultMsg& result) {
     char text[sizeof result.m_text];
     std::snprintf(text, sizeof text, "%s", result.m_text);
-    if (text[0]) ShowOkMessageBox(text);
+    if (text[0]) ShowOkBox(this, text);
     if (!result.m_success || result.m_kind >= HEALER_OPTIONS) return;
     // Kinds 0-2 fill their gauge, 3 all three; 4 cures ailments, which the
     // server's status messages take away.

@@ -173,12 +173,8 @@ CItemIcon* FindItemByHandle(CSlotObjectMgr* container, uint32_t handle) {
     return dynamic_cast<CItemIcon*>(container->FindChild(handle));
 }
 
-void ShowRefusal(CBaseWindow* owner, int row) {
-    if (!g_pWindowMgr) return;
-    auto* box = new CMessageBox(GetTableText(kItemWindowPartsTipTable, row), true, false, true, 0);
-    g_pWindowMgr->AddChild(box);
-    box->SetOwner(owner);
-    box->SetActive(true, false);
+void ShowRefusal(CBaseWindow* owner, int row, const char* fallback) {
+    ShowOkBox(owner, GetTableTextOr(kItemWindowPartsTipTable, row, fallback));
 }
 
 void ShowItemUseHint(CBaseWindow* owner, CItemIcon* item) {

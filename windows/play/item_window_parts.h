@@ -98,4 +98,5 @@ CItemIcon* FindItemByHandle(CSlotObjectMgr* container, uint32_t handle);
 void ShowItemUseHint(CBaseWindow* owner, CItemIcon* item);
 // A confirm-only box with the text table 14 row, added and activated; it
 // stands over the owner and closes with it.
-void ShowRefusal(CBaseWindow* owner, int row);
+// Data without the row shows the fallback.
+void ShowRefusal(CBaseWindow* owner, int row, const char* fallback = "");

@@ -21,6 +21,7 @@
 #include "platform/paths.h"
 #include "ui/button.h"
 #include "ui/edit_box.h"
+#include "ui/message_box.h"
 #include "ui/window_mgr.h"
 #include "windows/play/change_password_window.h"
 #include "windows/play/new_account_window.h"
@@ -299,7 +300,7 @@ bool CInsertAccountWindow::Update() {
                     const char* text = session.m_noticeText;
                     if (std::strlen(text) > LOGIN_STATUS_FIT) {
                         SetMessage(GetTableText(kLoginTextTable, kLoginRowSeeBox));
-                        ShowOkMessageBox(text);
+                        ShowOkBox(this, text);
                     } else {
                         SetMessage(text);
                     }
@@ -317,7 +318,7 @@ bool CInsertAccountWindow::Update() {
                 }
             }
         } else {
-            ShowOkMessageBox(GetTableText(kLoginTextTable, kLoginRowTimedOut));
+            ShowOkBox(this, GetTableText(kLoginTextTable, kLoginRowTimedOut));
             EndWait();
         }
     }

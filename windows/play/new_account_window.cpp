@@ -182,9 +182,7 @@ void CNewAccountWindow::OpenSignupPage() {
     box->SetCancelNotify(true, GetPort(), 0);
     const FrameSize frame = GetFrameSize();
     box->SetPosition(frame.width / 2 - box->BackgroundWidth() / 2, frame.height / 2 - 100);
-    g_pWindowMgr->AddChild(box);
-    box->SetActive(true, false);
-    m_pageQuestion.Keep(box);
+    m_pageQuestion.Keep(RaiseMessageBox(this, box));
 }
 
 bool CNewAccountWindow::ProcessMessages() {
@@ -224,18 +222,18 @@ bool CNewAccountWindow::Update() {
         const bool answered = session.IsNoticePending() != 0;
         if (!answered && (!IsServerConnected() || plat::timeGetTime() - m_requestStart > kNewAccountWaitMs)) {
             // A lost connection ends the wait as the time running out does.
-            ShowOkMessageBox(GetTableText(kNewAccountTextTable, kNewAccountRowTimedOut));
+            ShowOkBox(this, GetTableText(kNewAccountTextTable, kNewAccountRowTimedOut));
             m_message[0] = '\0';
             EndWait();
         } else if (answered && session.m_noticeValue != 0) {
             EndWait();
             if (m_checking) {
                 m_checking = 0;
-                ShowOkMessageBox(GetTableText(kNewAccountTextTable, kRowFree));
+                ShowOkBox(this, GetTableText(kNewAccountTextTable, kRowFree));
                 m_message[0] = '\0';
             } else {
                 g_config.m_accountName = GetBox(kAccount) ? GetBox(kAccount)->GetCurrentText() : "";
-                ShowOkMessageBox(GetTableText(kNewAccountTextTable, kRowMade));
+                ShowOkBox(nullptr, GetTableText(kNewAccountTextTable, kRowMade));  // outlives the window
                 m_completed = 1;
                 Hide();
                 return true;
@@ -250,7 +248,7 @@ bool CNewAccountWindow::Update() {
                 const char* text = session.m_noticeText;
                 if (std::strlen(text) > NEW_ACCOUNT_STATUS_FIT) {
                     CopyRecordText(m_message, GetTableText(kNewAccountTextTable, kNewAccountRowSeeBox));
-                    ShowOkMessageBox(text);
+                    ShowOkBox(this, text);
                 } else {
                     CopyRecordText(m_message, text);
                 }

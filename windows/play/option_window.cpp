@@ -494,7 +494,7 @@ bool COptionWindow::OnKeyDown(uint32_t key, CBaseWindow* control) {
         // Another command holds the combination: refused, nothing changes.
         const std::string text =
             FormatTableText(GetTableText(kOptionTextTable, OPTION_KEY_TAKEN_ROW), {m_edited[size_t(k)].name});
-        ShowOkMessageBox(text.c_str());
+        ShowOkBox(this, text.c_str());
         return false;
     }
     m_edit.binding = pressed;
@@ -509,7 +509,7 @@ bool COptionWindow::ProcessMessages() {
         auto* word = dynamic_cast<CMsgWord*>(msg->m_pParameter.get());
         if (word && word->m_value == OPTION_RESET_ANSWER && msg->m_extra != 0) {
             g_options.SetByte(OPT_RESET_MARK, 1);
-            ShowOkMessageBox(GetTableText(kOptionTextTable, 714));
+            ShowOkBox(this, GetTableText(kOptionTextTable, 714));
         }
         if (word) word->m_value = 0;
     }

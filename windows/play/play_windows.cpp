@@ -16,13 +16,6 @@
 #include "ui/message_box.h"
 #include "ui/window_mgr.h"
 
-void ShowOkMessageBox(const char* text) {
-    if (!g_pWindowMgr) return;
-    auto* box = new CMessageBox(text, true, false, true, 0);
-    g_pWindowMgr->AddChild(box);
-    box->SetActive(true, false);
-}
-
 void ReconnectToLoginServer() {
     if (g_connection) g_connection->Close();
     GameSession().Reset();

@@ -18,9 +18,6 @@ inline constexpr uint32_t SESSION_ANSWER_WAIT_MS = 60000;
 // Text table 14's row of that box.
 inline constexpr int SESSION_ANSWER_TIMED_OUT_ROW = 278;
 
-// An OK box with the text, added to the window manager and activated
-// (nothing without a window manager).
-void ShowOkMessageBox(const char* text);
 // Closes the connection there is, resets the session and connects to the
 // configured login server (the connection is made when there is none).
 void ReconnectToLoginServer();

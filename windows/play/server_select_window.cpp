@@ -15,6 +15,7 @@
 #include "platform/clock.h"
 #include "platform/keyboard.h"
 #include "ui/button.h"
+#include "ui/message_box.h"
 #include "ui/scroll_bar.h"
 #include "ui/window_mgr.h"
 #include "windows/play/play_windows.h"
@@ -151,7 +152,7 @@ bool CMultiServerWindow::Update() {
         } else if (plat::timeGetTime() - m_requestStart <= SERVER_SELECT_WAIT_MS) {
             if (session.IsNoticePending() && session.m_noticeValue == 0) EndWait();
         } else {
-            ShowOkMessageBox(GetTableText(kServerSelectTextTable, kServerSelectRowTimedOut));
+            ShowOkBox(this, GetTableText(kServerSelectTextTable, kServerSelectRowTimedOut));
             EndWait();
         }
     }

@@ -89,7 +89,7 @@ bool CSystemWindow::SetPosition(int32_t x, int32_t y) {
     return true;
 }
 
-void CSystemWindow::OpenConfirmBox(int textRow, uint32_t code) {
+void CSystemWindow::OpenConfirmBox(int textRow, uint32_t code, bool overMenu) {
     auto* box = new CMessageBox(GetTableText(kSystemTextTable, textRow), true, true, false, 0);
     box->SetName(SYSTEM_CONFIRM_BOX_NAME);
     box->SetKindId(0);
@@ -98,12 +98,8 @@ void CSystemWindow::OpenConfirmBox(int textRow, uint32_t code) {
     const CDisplaySettings& screen = GetDisplaySettings();
     box->SetPosition(screen.screenWidth / 2 - box->BackgroundWidth() / 2,
                      screen.screenHeight / 2 - box->BackgroundHeight() / 2 - 150);
-    if (!g_pWindowMgr || !g_pWindowMgr->AddChild(box)) {
-        delete box;
-        return;
-    }
-    box->SetActive(true, false);
-    m_confirm.Assign(box);
+    // A question the menu stays up behind is the menu's; the others outlive it.
+    m_confirm.Assign(RaiseMessageBox(overMenu ? this : nullptr, box));
 }
 
 void CSystemWindow::CloseConfirmBox() {
@@ -131,10 +127,10 @@ bool CSystemWindow::OnControlEvent(int32_t button, int32_t x, int32_t y, CBaseWi
         case 1:
         case 3:
             // These two keep the menu up behind their question.
-            OpenConfirmBox(kConfirmRows[index], uint32_t(index));
+            OpenConfirmBox(kConfirmRows[index], uint32_t(index), true);
             return false;
         case 2:
-            OpenConfirmBox(kConfirmRows[index], uint32_t(index));
+            OpenConfirmBox(kConfirmRows[index], uint32_t(index), false);
             break;
         case SYSTEM_HIDDEN_BUTTON:
             m_choice = 4;

@@ -48,7 +48,7 @@ public:
     CMessageBox* GetConfirmBox() const;
 
 private:
-    void OpenConfirmBox(int textRow, uint32_t code);
+    void OpenConfirmBox(int textRow, uint32_t code, bool overMenu);
     void CloseConfirmBox();
 
     uint8_t m_gameOver = 0;

@@ -507,6 +507,8 @@ CMessageBox* CTeamWindow::OpenQuestionBox(uint32_t id, const std::string& text, 
         if (own) m_ownQuestions.Keep(box);
     }
     box->SetButtons(true, true, 0);
+    // An invitation stays while the window hides; its own questions are the window's.
+    box->SetOwner(own ? this : nullptr);
     const CDisplaySettings& screen = GetDisplaySettings();
     box->SetPosition(screen.screenWidth / 2 - box->BackgroundWidth() / 2, screen.screenHeight / 2 - 100);
     box->SetOkNotify(true, GetPort(), id);

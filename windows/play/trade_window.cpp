@@ -35,8 +35,12 @@ namespace {
 constexpr int kTradeTexts = 14;
 constexpr int kRowUnavailable = 49, kRowBusy = 50, kRowUp = 52, kRowDown = 53;
 constexpr int kRowMoney = 63, kRowWeight = 64;
-// Rows of our own: the cart's limits, each refusal naming its cause.
+// Rows of our own: the cart's limits, each refusal naming its cause, with
+// the words shown when the data lacks them.
 constexpr int kRowCartFull = 5760, kRowCountMax = 5761, kRowTotalMax = 5762;
+constexpr char kCartFullText[] = "The cart is full: settle what it holds first.";
+constexpr char kCountMaxText[] = "No more than 65,535 of one kind in the cart.";
+constexpr char kTotalMaxText[] = "The total is too large for one trade.";
 constexpr int kRowEmptyDeal = 51, kRowDealRefused = 54, kRowAskDeal = 55, kRowWaitPrice = 56,
               kRowTypePrice = 57;
 constexpr uint32_t kPriceResult = 0, kQuantityResult = 1;
@@ -608,13 +612,13 @@ bool CTradeWindow::AddToList(int32_t target, int32_t source, int32_t position, u
             return false;
         }
         if (price > UINT32_MAX) {
-            ShowRefusal(this, kRowTotalMax);
+            ShowRefusal(this, kRowTotalMax, kTotalMaxText);
             return false;
         }
         const size_t cap =
             m_mode == TRADE_REPAIR || m_mode == TRADE_MIX ? TRADE_REPAIR_CART_CAPACITY : TRADE_CART_CAPACITY;
         if (!merge && list.size() >= cap) {
-            ShowRefusal(this, kRowCartFull);
+            ShowRefusal(this, kRowCartFull, kCartFullText);
             return false;
         }
     }
@@ -622,7 +626,7 @@ bool CTradeWindow::AddToList(int32_t target, int32_t source, int32_t position, u
         CItemIcon* item = list[size_t(existing)].item.get();
         const uint64_t sum = uint64_t(item->GetCount()) + quantity;
         if (target == TRADE_SELECTION && sum > TRADE_COUNT_MAX) {
-            ShowRefusal(this, kRowCountMax);
+            ShowRefusal(this, kRowCountMax, kCountMaxText);
             return false;
         }
         item->SetCount(uint32_t(sum));

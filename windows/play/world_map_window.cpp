@@ -9,6 +9,7 @@
 #include "platform/clock.h"
 #include "platform/keyboard.h"
 #include "ui/button.h"
+#include "ui/message_box.h"
 #include "ui/window_mgr.h"
 #include "windows/play/item_window_parts.h"
 #include "windows/play/play_windows.h"
@@ -163,7 +164,7 @@ void CWorldMapWindow::LoadMapImage() {
     WorldMapFile file;
     if (ReadDataFileIfPresent(path, bytes, WORLD_MAP_MAX_FILE_BYTES) != DataFileRead::Read ||
         !ReadWorldMapFile(bytes.data(), bytes.size(), file)) {
-        ShowOkMessageBox(GetTableText(kWorldMapTextTable, WORLD_MAP_NO_FILE_ROW));
+        ShowOkBox(this, GetTableText(kWorldMapTextTable, WORLD_MAP_NO_FILE_ROW));
         return;
     }
     m_locations = std::move(file.locations);

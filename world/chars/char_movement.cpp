@@ -284,15 +284,24 @@ void CCharAction::StepMove(bool moving) {
     step = std::min(step, MAX_STEP);
 
     // A path dropped under the walker (a new map) yields no point: the
-    // walker stays where it stands.
+    // walker stays where it stands. The walk goes on only from where the
+    // walker stands: one placed elsewhere since its last step (the server's
+    // tile, a warp, an event) ends it there, and so does a point of the path
+    // on a blocked tile, where he stops. Going on along the path would carry
+    // him back to where it left off, or past the blocked stretch at once,
+    // far from the tiles he reported.
     float x = float(owner->m_x), y = float(owner->m_y);
     uint8_t direction = PATH_NO_DIRECTION;
-    const bool goesOn = m_pPath->Advance(step, &x, &y, &direction);
+    const bool placed =
+        int32_t(m_pPath->GetCurrentX()) != owner->m_x || int32_t(m_pPath->GetCurrentY()) != owner->m_y;
+    bool goesOn = !placed && m_pPath->Advance(step, &x, &y, &direction);
     if (!g_pMap->IsPassable(int32_t(x) / 24, int32_t(y) / 12)) {
         x = float(owner->m_x);
         y = float(owner->m_y);
+        goesOn = false;
     }
     if (!goesOn) {
+        if (placed || m_pPath->HasPath()) m_pPath->Reset();
         if (direction < 16) {
             if (direction != owner->m_direction) owner->SetDirection(direction);
             owner->SetPosition(int32_t(x), int32_t(y), owner->m_z);

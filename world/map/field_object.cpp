@@ -1,5 +1,9 @@
 #include "world/map/field_object.h"
 
+#include <algorithm>
+
+#include "anim/ani_node.h"
+#include "anim/obj_ani.h"
 #include "anim/render_queue.h"
 #include "core/config.h"
 #include "data/cooking_recipe_mgr.h"
@@ -46,17 +50,59 @@ bool CFieldObject::Draw() {
     return true;
 }
 
-bool CFieldObject::IsPictureOutOfSight(int32_t screenWidth, int32_t screenHeight) const {
-    if (m_kind != ANI_KIND_IMAGE || !m_pImage || m_fadeBits || m_alpha != 255) return false;
-    const int32_t width = m_pImage->GetWidth(), height = m_pImage->GetHeight();
+bool IsPictureOutOfSight(CImageFileResource& image, int32_t x, int32_t y, int32_t screenWidth,
+                         int32_t screenHeight) {
+    const int32_t width = image.GetWidth(), height = image.GetHeight();
     if (width <= 0 || height <= 0) return false;
-    const int32_t x = m_screenX + m_imageOffsetX + m_pImage->m_originX;
-    const int32_t y = m_screenY + m_imageOffsetY + m_pImage->m_originY;
+    // In 64 bits: a far position and a hostile origin must not wrap round
+    // into the screen.
+    const int64_t left = int64_t(x) + image.m_originX, top = int64_t(y) + image.m_originY;
     // Drawn as it is or mirrored, the picture lies within its size on either
     // side of its corner; the margin is for what moves it before it is drawn.
-    constexpr int32_t kMargin = 64;
-    return x + width < -kMargin || x - width > screenWidth + kMargin || y + height < -kMargin ||
-           y - height > screenHeight + kMargin;
+    constexpr int64_t kMargin = 64;
+    return left + width < -kMargin || left - width > screenWidth + kMargin || top + height < -kMargin ||
+           top - height > screenHeight + kMargin;
+}
+
+bool CFieldObject::IsPictureOutOfSight(int32_t screenWidth, int32_t screenHeight) const {
+    if (m_kind != ANI_KIND_IMAGE || !m_pImage || m_fadeBits || m_alpha != 255) return false;
+    return ::IsPictureOutOfSight(*m_pImage, m_screenX + m_imageOffsetX, m_screenY + m_imageOffsetY,
+                                 screenWidth, screenHeight);
+}
+
+void CFieldObject::NoteQuiet() {
+    m_quiet = 0;
+    const CObjAni* ani = m_kind == ANI_KIND_ANIMATION ? GetAni() : nullptr;
+    if (!ani || Entries().size() != 1) return;
+    for (const CAniMotion& motion : ani->m_motions)
+        for (const std::vector<CAniLayer>& layers : motion.m_layers)
+            for (const CAniLayer& layer : layers)
+                for (const CAniNode* node : layer.m_slots) {
+                    if (!node) continue;
+                    switch (node->m_kind) {
+                        case ANI_NODE_IMAGE:
+                        case ANI_NODE_HOLD:
+                        case ANI_NODE_END:
+                        case ANI_NODE_BREAK:
+                        case ANI_NODE_MARK:
+                        case ANI_NODE_ALPHA_RAMP:
+                        case ANI_NODE_VALUE_RAMP:
+                        case ANI_NODE_LAYER_BLEND:
+                            break;
+                        default:
+                            return;
+                    }
+                }
+    m_quiet = 1;
+}
+
+bool CFieldObject::IsAnimationFarOff(int32_t screenWidth, int32_t screenHeight) const {
+    if (!m_quiet || !m_reachKnown || m_kind != ANI_KIND_ANIMATION) return false;
+    constexpr int64_t kMargin = 64;
+    const int64_t reachX = std::max<int64_t>(screenWidth, m_reach) + kMargin;
+    const int64_t reachY = std::max<int64_t>(screenHeight, m_reach) + kMargin;
+    const int64_t x = m_screenX, y = m_screenY;
+    return x < -reachX || x > screenWidth + reachX || y < -reachY || y > screenHeight + reachY;
 }
 
 bool CFieldObject::Update() {
@@ -75,7 +121,16 @@ bool CFieldObject::Update() {
                                : 0;
         SetFadeFlags(m_coveringPlayer, 255);
     }
-    return CAniObject::Update();
+    const bool updated = CAniObject::Update();
+    // How far the frame just shown reaches from the screen point.
+    if (m_kind == ANI_KIND_ANIMATION && m_bounds.right > m_bounds.left && m_bounds.bottom > m_bounds.top) {
+        const int64_t reach = std::max({int64_t(m_screenX) - m_bounds.left, int64_t(m_bounds.right) - m_screenX,
+                                        int64_t(m_screenY) - m_bounds.top, int64_t(m_bounds.bottom) - m_screenY,
+                                        int64_t(0)});
+        m_reach = int32_t(std::min<int64_t>(std::max<int64_t>(m_reach, reach), INT32_MAX));
+    }
+    m_reachKnown = 1;
+    return updated;
 }
 
 // ---- The list ----
@@ -137,7 +192,62 @@ void CFieldObjectList::Shelf::DeleteAll() {
 bool CFieldObjectList::Release() {
     m_active.DeleteAll();
     m_spare.DeleteAll();
+    for (PictureShelf& shelf : m_pictureShelves) ReleaseUses(shelf);
+    m_pictureShelves.clear();
+    m_pictureCount = 0;
     return true;
+}
+
+// ---- Pictures ----
+
+void CFieldObjectList::ReleaseUses(PictureShelf& shelf) {
+    for (uint32_t id : shelf.imageIds) ReleaseImage(id);
+    shelf.imageIds.clear();
+}
+
+size_t CFieldObjectList::SetBlockPictures(int32_t block, std::vector<FieldPicture> pictures) {
+    // The new uses are taken before the old ones are given back, so that a
+    // picture the block shows both before and after stays loaded.
+    PictureShelf shelf{block, {}, {}};
+    auto it = std::find_if(m_pictureShelves.begin(), m_pictureShelves.end(),
+                           [&](const PictureShelf& s) { return s.block == block; });
+    const int32_t had = it == m_pictureShelves.end() ? 0 : int32_t(it->pictures.size());
+    std::erase_if(pictures, [](const FieldPicture& p) { return !p.m_pImage; });
+    while (Held() - had + int64_t(pictures.size()) > FIELD_OBJECTS_MAX && SpareCount() > 0) DeleteOldestSpare();
+    const int64_t room = std::max<int64_t>(0, FIELD_OBJECTS_MAX - (Held() - had));
+    if (int64_t(pictures.size()) > room) {
+        pictures.resize(size_t(room));
+        pictures.shrink_to_fit();
+    }
+    for (const FieldPicture& p : pictures) {
+        const uint32_t id = p.m_pImage->GetId();
+        if (std::find(shelf.imageIds.begin(), shelf.imageIds.end(), id) != shelf.imageIds.end()) continue;
+        if (g_pImageCache && g_pImageCache->AcquireEntry(id)) shelf.imageIds.push_back(id);
+    }
+    shelf.pictures = std::move(pictures);
+    m_pictureCount += int32_t(shelf.pictures.size()) - had;
+    if (it == m_pictureShelves.end()) {
+        if (shelf.pictures.empty()) return 0;
+        m_pictureShelves.push_back(std::move(shelf));
+        return m_pictureShelves.back().pictures.size();
+    }
+    ReleaseUses(*it);
+    const size_t kept = shelf.pictures.size();
+    if (kept == 0)
+        m_pictureShelves.erase(it);
+    else
+        *it = std::move(shelf);
+    return kept;
+}
+
+void CFieldObjectList::DropBlockPictures(int32_t block) {
+    SetBlockPictures(block, {});
+}
+
+std::span<const FieldPicture> CFieldObjectList::BlockPictures(int32_t block) const {
+    for (const PictureShelf& shelf : m_pictureShelves)
+        if (shelf.block == block) return shelf.pictures;
+    return {};
 }
 
 CFieldObject* CFieldObjectList::FindOrReuse(uint32_t definition, int32_t x, int32_t y) {
@@ -158,7 +268,7 @@ void CFieldObjectList::DeleteOldestSpare() {
 }
 
 bool CFieldObjectList::MakeRoom() {
-    if (ActiveCount() + SpareCount() < FIELD_OBJECTS_MAX) return true;
+    if (Held() < FIELD_OBJECTS_MAX) return true;
     if (SpareCount() == 0) return false;
     DeleteOldestSpare();
     return true;
@@ -192,7 +302,7 @@ void CFieldObjectList::UpdateAll() {
         object->m_screenX = p.x;
         object->m_screenY = p.y;
         object->m_screenZ = 0;
-        if (!object->IsPictureOutOfSight(screen.screenWidth, screen.screenHeight)) object->Update();
+        if (!object->IsOutOfSight(screen.screenWidth, screen.screenHeight)) object->Update();
     }
 }
 
@@ -201,9 +311,16 @@ void CFieldObjectList::QueueAll() {
     const CDisplaySettings& screen = GetDisplaySettings();
     for (CListNode* node = m_active.list.First(); node != m_active.list.End(); node = node->Next()) {
         auto* object = static_cast<CFieldObject*>(node);
-        if (!object->m_hidden && !object->IsPictureOutOfSight(screen.screenWidth, screen.screenHeight))
+        if (!object->m_hidden && !object->IsOutOfSight(screen.screenWidth, screen.screenHeight))
             g_pRenderQueue->AddObject(object);
     }
+    const CIsoView* view = g_pMap ? &g_pMap->View() : GetFieldView();
+    for (const PictureShelf& shelf : m_pictureShelves)
+        for (const FieldPicture& p : shelf.pictures) {
+            const IsoPoint at = view ? view->MapToScreen(p.m_fieldX, p.m_fieldY) : IsoPoint{};
+            if (!::IsPictureOutOfSight(*p.m_pImage, at.x, at.y, screen.screenWidth, screen.screenHeight))
+                g_pRenderQueue->AddPicture(p.m_pImage, FIELD_PICTURE_LAYER, at.x, at.y);
+        }
 }
 
 CFieldObject* CreateFieldObject(uint32_t definition, int32_t x, int32_t y) {

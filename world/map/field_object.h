@@ -1,30 +1,51 @@
 // Field objects: the animated and pictured decorations (trees, props, signs)
 // the map places on the field when a block is loaded, each made from an
-// object definition of the map file by its kind. The map data keeps them in
-// an active list; an unloaded block parks its objects in a spare list, from
-// which the next load of the same (definition, position) takes them back
-// without building them again. A field object turns see-through while the
-// player stands behind it.
+// object definition of the map file by its kind.
 //
-// Each object costs a few kilobytes, and a map block may list tens of
-// thousands: the lists hold at most FIELD_OBJECTS_MAX objects between them
-// (a block's objects past that are not made) and park at most
-// FIELD_SPARES_MAX (the longest parked go first). A picture far off the
-// screen is neither updated nor queued for drawing: nothing of it shows.
+// A still picture has nothing to play nor update: a block's pictures are kept
+// together as 16-byte records (the picture and the field position) while the
+// block is loaded, each picture's use held once for the block, and freed with
+// the block. An animated object is a whole animation object of a few
+// kilobytes; the map data keeps them in an active list, and an unloaded block
+// parks its animations in a spare list, from which the next load of the same
+// (definition, position) takes them back without building them again. An
+// animated object turns see-through while the player stands behind it.
+//
+// A map block may list tens of thousands of ground objects: the lists hold
+// at most FIELD_OBJECTS_MAX of them between them, pictures and animations
+// (a block's objects past that are not made), and park at most
+// FIELD_SPARES_MAX (the longest parked go first). Nothing far off the screen
+// is queued for drawing.
 #pragma once
 #include <cstdint>
+#include <span>
 #include <unordered_map>
+#include <vector>
 
 #include "anim/ani_object.h"
 #include "core/draw_object.h"
 #include "core/node_list.h"
 
 class CItemObject;
+class CImageFileResource;
 
-// The most field objects the lists hold at once, active and parked (a few
-// kilobytes each), and the most of them parked.
+// The most field objects the lists hold at once, pictures, active and parked
+// animations, and the most of them parked.
 inline constexpr int32_t FIELD_OBJECTS_MAX = 8192;
 inline constexpr int32_t FIELD_SPARES_MAX = 1024;
+// The draw layer of the ground's pictures (an animation object's own).
+inline constexpr int32_t FIELD_PICTURE_LAYER = 5;
+
+// A still picture on the field.
+struct FieldPicture {
+    CImageFileResource* m_pImage = nullptr;
+    int32_t m_fieldX = 0, m_fieldY = 0;  // map units
+};
+
+// Whether a picture drawn at the screen point lies away from a screen of the
+// size: drawing it shows nothing.
+bool IsPictureOutOfSight(CImageFileResource& image, int32_t x, int32_t y, int32_t screenWidth,
+                         int32_t screenHeight);
 
 class CFieldObject : public CAniObject, public CListNode {
 public:
@@ -43,10 +64,25 @@ public:
     // Holds one use of the image-cache entry with the id (released with the object).
     void HoldImage(uint32_t imageId);
     // A picture that lies away from the screen of the size at its present
-    // screen position: updating or drawing it shows nothing. Animations are
-    // always updated (their nodes may sound or light the field from
-    // anywhere), and so is a picture fading.
+    // screen position: updating or drawing it shows nothing. A picture fading
+    // is always updated.
     bool IsPictureOutOfSight(int32_t screenWidth, int32_t screenHeight) const;
+    // Notes whether the attached animation is quiet: its nodes only show
+    // pictures, hold, end and ramp its own layers (no sound, effect on the
+    // field, child, counter, switch nor model). Called once it is set up.
+    void NoteQuiet();
+    bool IsQuiet() const { return m_quiet != 0; }
+    // A quiet animation whose screen point lies more than a screen beyond
+    // the screen of the size, and beyond the reach of every frame it has
+    // shown from that point: updating or drawing it shows nothing, and its
+    // next update catches up on the time it was left alone. Others, and one
+    // never updated, are always updated (their nodes may sound or act on the
+    // field from anywhere).
+    bool IsAnimationFarOff(int32_t screenWidth, int32_t screenHeight) const;
+    // Updated this frame, or left alone as out of sight.
+    bool IsOutOfSight(int32_t screenWidth, int32_t screenHeight) const {
+        return IsPictureOutOfSight(screenWidth, screenHeight) || IsAnimationFarOff(screenWidth, screenHeight);
+    }
 
     uint32_t GetDefinition() const { return GetKindId(); }
     int32_t GetFieldX() const { return m_fieldX; }
@@ -65,6 +101,10 @@ public:
 
 private:
     friend class CFieldObjectList;
+    uint8_t m_quiet = 0;
+    uint8_t m_reachKnown = 0;
+    // The farthest any frame shown has reached from the screen point.
+    int32_t m_reach = 0;
     // The objects of the same (definition, position) in the same list, in list order.
     CFieldObject* m_pSameNext = nullptr;
     CFieldObject* m_pSamePrev = nullptr;
@@ -81,8 +121,19 @@ public:
     CFieldObjectList& operator=(const CFieldObjectList&) = delete;
 
     bool Create() { return true; }
-    // Deletes the objects of both lists.
+    // Deletes the objects of both lists and frees every block's pictures.
     bool Release();
+
+    // Puts a block's still pictures in place of those it had, in their
+    // order; those past the ceiling are left out (parked animations going
+    // first to make room). Holds one use of each picture the block shows
+    // until they are replaced or dropped. Returns how many were kept.
+    size_t SetBlockPictures(int32_t block, std::vector<FieldPicture> pictures);
+    // Frees the block's pictures and gives their uses back.
+    void DropBlockPictures(int32_t block);
+    // The block's pictures (empty when it has none).
+    std::span<const FieldPicture> BlockPictures(int32_t block) const;
+    int32_t PictureCount() const { return m_pictureCount; }
 
     // The active object of (definition, x, y); else the first such spare
     // object, moved back to the active list; else null.
@@ -97,10 +148,10 @@ public:
     // past FIELD_SPARES_MAX the longest parked one is deleted.
     bool Deactivate(uint32_t definition, int32_t x, int32_t y);
     // Every frame: re-place each active object at its field position, then
-    // update it unless it is a picture out of sight.
+    // update it unless it is out of sight (CFieldObject::IsOutOfSight).
     void UpdateAll();
-    // Queues every active object that is not hidden nor a picture out of
-    // sight for this frame's drawing.
+    // Queues every active object that is not hidden nor out of sight, then
+    // every block's pictures in sight, for this frame's drawing.
     void QueueAll();
 
     int32_t ActiveCount() const { return m_active.list.Count(); }
@@ -132,10 +183,25 @@ private:
     };
 
     void DeleteOldestSpare();
+    // The objects the lists hold, pictures and animations.
+    int32_t Held() const { return ActiveCount() + SpareCount() + m_pictureCount; }
+
+    // A block's pictures and the images whose uses it holds.
+    struct PictureShelf {
+        int32_t block = 0;
+        std::vector<FieldPicture> pictures;
+        std::vector<uint32_t> imageIds;
+    };
+    // Gives the shelf's uses back.
+    static void ReleaseUses(PictureShelf& shelf);
 
     Shelf m_active;
     Shelf m_spare;
     uint64_t m_lookedAt = 0;
+    // In the order the blocks came, so that pictures of equal places are
+    // drawn in the order of their blocks and records.
+    std::vector<PictureShelf> m_pictureShelves;
+    int32_t m_pictureCount = 0;
 };
 
 // One row of the cooking recipe tables as a drawable object.

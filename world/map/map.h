@@ -346,5 +346,6 @@ extern uint8_t g_weatherOn;
 // The target-snapping option: picking widens small hit boxes and takes the nearest.
 extern uint8_t g_targetSnapping;
 
-// A field object of the global map's data (null without a map or map data).
+// An animated field object of the global map's data (null without a map or map
+// data, or for a definition of another kind).
 CFieldObject* CreateFieldObject(uint32_t definition, int32_t x, int32_t y);

@@ -496,13 +496,20 @@ bool CMapData::ReadBlockBody(MapBlock& block) {
         return uint64_t(g.m_definition) << 32 | uint32_t(g.m_cellX) << 16 | g.m_cellY;
     };
     std::unordered_set<uint64_t> now;
+    std::vector<FieldPicture> pictures;
     if (read) {
         if (!oldGround.empty()) now.reserve(block.m_groundObjects.size());
+        pictures.reserve(std::min<size_t>(block.m_groundObjects.size(), FIELD_OBJECTS_MAX));
         for (const MapGroundObject& g : block.m_groundObjects) {
-            CreateFieldObject(g.m_definition, g.m_cellX * MAP_CELL_W, g.m_cellY * MAP_CELL_H);
+            const int32_t x = g.m_cellX * MAP_CELL_W, y = g.m_cellY * MAP_CELL_H;
+            if (CImageFileResource* picture = GroundPicture(g.m_definition))
+                pictures.push_back({picture, x, y});
+            else
+                CreateFieldObject(g.m_definition, x, y);
             if (!oldGround.empty()) now.insert(keyOf(g));
         }
     }
+    m_groundLayer.SetBlockPictures(block.m_index, std::move(pictures));
     for (const MapGroundObject& g : oldGround)
         if (!now.contains(keyOf(g)))
             m_groundLayer.Deactivate(g.m_definition, g.m_cellX * MAP_CELL_W, g.m_cellY * MAP_CELL_H);
@@ -550,6 +557,7 @@ bool CMapData::ReadBlockRecord(MapBlock& block) {
 
 void CMapData::DamageBlock(MapBlock& block) {
     m_pMap->ReportFileDamage("block");
+    m_groundLayer.DropBlockPictures(block.m_index);
     for (int32_t def : block.m_placed) m_defs.DropUse(def);
     block.m_placed.clear();
     block.m_placedAt.clear();
@@ -567,10 +575,12 @@ void CMapData::UnloadBlock(MapBlock& block) {
     block.m_unloading = 1;
     for (const MapGroundObject& g : block.m_groundObjects)
         m_groundLayer.Deactivate(g.m_definition, g.m_cellX * MAP_CELL_W, g.m_cellY * MAP_CELL_H);
+    m_groundLayer.DropBlockPictures(block.m_index);
     for (int32_t def : block.m_placed) m_defs.DropUse(def);
     block.m_placed.clear();
     block.m_placedAt.clear();
     block.m_groundObjects.clear();
+    block.m_groundObjects.shrink_to_fit();
     block.m_cells.clear();
     block.m_cells.shrink_to_fit();
     block.m_loaded = block.m_loading = block.m_unloading = 0;
@@ -695,6 +705,7 @@ CFieldObject* CMapData::CreateFieldObject(uint32_t definition, int32_t x, int32_
         object->SetUnderlay(true);
         object->ResetLayers();
         object->Play(true);
+        object->NoteQuiet();
         object->m_fieldX = x;
         object->m_fieldY = y;
         object->m_hidden = 0;
@@ -704,27 +715,13 @@ CFieldObject* CMapData::CreateFieldObject(uint32_t definition, int32_t x, int32_
         object->SetKindId(definition);
         return m_groundLayer.AddActive(object) ? object : nullptr;
     }
-    if (!IsMapImageKind(d->m_kind) && !IsMapVariantKind(d->m_kind)) return nullptr;
-    CImageFileResource* picture = m_defs.GetPicture(int32_t(definition));
-    if (!picture) return nullptr;
-    CFieldObject* object = m_groundLayer.FindOrReuse(definition, x, y);
-    if (!object) {
-        if (!m_groundLayer.MakeRoom()) return nullptr;
-        object = new CFieldObject;
-        object->SetKindId(definition);
-        object->HoldImage(picture->GetId());
-        object->ClearOwner();
-        object->SetSpriteRef(picture);
-        object->m_hidden = 0;
-        object->m_fieldX = x;
-        object->m_fieldY = y;
-        object->m_linked = IsMapVariantKind(d->m_kind) ? 1 : 0;
-        PlaceOnField(*object, view, x, y, 0);
-        if (!m_groundLayer.AddActive(object)) return nullptr;
-    }
-    object->m_values[0] = d->m_eventPair[0];
-    object->m_values[1] = d->m_eventPair[1];
-    return object;
+    return nullptr;
+}
+
+CImageFileResource* CMapData::GroundPicture(uint32_t definition) {
+    const MapObjectDef* d = m_defs.Get(int32_t(std::min<uint32_t>(definition, INT32_MAX)));
+    if (!d || !d->m_loaded || (!IsMapImageKind(d->m_kind) && !IsMapVariantKind(d->m_kind))) return nullptr;
+    return m_defs.GetPicture(int32_t(definition));
 }
 
 bool CMapData::TriggerEffectSlot(uint32_t slot, uint32_t level, bool skipZero) {

@@ -240,8 +240,12 @@ public:
     // a short record or a position off any map.
     bool ReadPlacedObject(class MapRecordReader& reader, int32_t* definition, int32_t* x, int32_t* y);
 
-    // A field object of the definition at the map point (see field_object.h).
+    // The animated field object of the definition at the map point (see
+    // field_object.h); null for any other kind.
     CFieldObject* CreateFieldObject(uint32_t definition, int32_t x, int32_t y);
+    // The picture a ground object of the definition shows as a still
+    // picture, or null (an animation, no such definition, no picture).
+    CImageFileResource* GroundPicture(uint32_t definition);
 
     // The placed objects of the file's header: definition and position, in file order.
     std::vector<std::tuple<int32_t, int32_t, int32_t>> m_headerPlaced;

@@ -407,8 +407,11 @@ bool CPathFinder::Advance(float speed, float* x, float* y, uint8_t* direction) {
             return false;
         }
         const double angle = double(GetAngle(cx * 0.5f, cy, w.x * 0.5f, w.y)) * kRadiansPerDegree;
-        cx += float(2.0 * step * std::cos(angle));
-        cy += float(step * std::sin(angle));
+        // The step stays between the position and the waypoint: the angle's
+        // rounding would otherwise carry a walk along a column or a row a
+        // hair off it, onto the blocked tile beside a wall it runs along.
+        cx = std::clamp(cx + float(2.0 * step * std::cos(angle)), std::min(cx, w.x), std::max(cx, w.x));
+        cy = std::clamp(cy + float(step * std::sin(angle)), std::min(cy, w.y), std::max(cy, w.y));
         m_currentX = cx;
         m_currentY = cy;
         m_nextX = w.x;

@@ -59,6 +59,15 @@ std::string BoxText(CMessageBox* box) {
     const auto& runs = box->Text().Row(0);
     return runs.empty() ? std::string() : std::string(runs.front().text);
 }
+// Every row of the box's text (a wrapped text's rows are cut from it whole).
+std::string WholeBoxText(CMessageBox* box) {
+    std::string text;
+    for (int32_t row = 0; row < CRichText::ROWS; ++row)
+        for (const auto& run : box->Text().Row(row)) {
+            text += run.text;
+        }
+    return text;
+}
 Bytes Open(uint8_t function) {
     return {5, 0, 0, 0, uint8_t(kNpc), function, 0};
 }
@@ -175,21 +184,27 @@ TEST_F(TradeTest, ACartHoldsWhatOneRequestCarriesAndARefusedCommitKeepsIt) {
 
 // Each refusal of the cart names its own cause: a kind past the cart's
 // room, a count past what one line carries, a total past 32 bits, the money,
-// the load, and the merchant's answer awaited.
+// the load, and the merchant's answer awaited. The first three are rows the
+// program added to text table 14; data without them still says why.
 TEST_F(TradeTest, EachRefusalOfTheCartNamesItsCause) {
+    std::map<int, std::vector<std::string>> withRows = chattest::ChatTexts();
+    for (int row = int(withRows[14].size()); row <= 5762; ++row)
+        withRows[14].push_back("14/" + std::to_string(row));
+    const std::map<int, std::vector<std::string>> withoutRows = chattest::ChatTexts();
     // The text of the refusal box the last move raised ("" for none).
     auto refusal = [this](int before) {
         std::string text;
         int n = 0;
         for (CMsgObject* w : m_driver.Mgr().Children())
             if (auto* box = dynamic_cast<CMessageBox*>(w); box && box->IsDrawOn() && ++n > before)
-                text = BoxText(box);
+                text = WholeBoxText(box);
         return text;
     };
     struct Case {
         const char* what;
         std::function<bool()> move;
-        const char* text;  // null: one of the program's own rows, not the merchant's wait
+        const char* text;
+        const char* withoutRow;  // shown when the data lacks the row (null: the data's row)
     } cases[] = {
         {"a 61st kind of goods",
          [this] {
@@ -197,33 +212,33 @@ TEST_F(TradeTest, EachRefusalOfTheCartNamesItsCause) {
              for (int i = 0; i < 60; ++i) m_shop->MoveEntry(m_shop->GetEntry(TRADE_OFFERS, i), 1);
              return m_shop->MoveEntry(m_shop->GetEntry(TRADE_OFFERS, 60), 1);
          },
-         nullptr},
+         "14/5760", "The cart is full: settle what it holds first."},
         {"a line past 65,535",
          [this] {
              m_shop->AddBuyEntry(1, kIds[kHerb], "Herb", 1, 0, 0, 0);
              m_shop->MoveEntry(m_shop->GetEntry(TRADE_OFFERS, 0), 65535);
              return m_shop->MoveEntry(m_shop->GetEntry(TRADE_OFFERS, 0), 1);
          },
-         nullptr},
+         "14/5761", "No more than 65,535 of one kind in the cart."},
         {"a sale past 32 bits",
          [this] {
              m_shop->SelectSellTab();
              m_shop->AddSellEntry(9, kIds[kPotion], 3, "Potion", 1, 0, 65535, 1, 65538);
              return m_shop->MoveEntry(m_shop->GetEntry(TRADE_OFFERS, 0), 65535);
          },
-         nullptr},
+         "14/5762", "The total is too large for one trade."},
         {"the money",
          [this] {
              m_shop->AddBuyEntry(1, kIds[kHerb], "Herb", 1, 1001, 0, 0);
              return m_shop->MoveEntry(m_shop->GetEntry(TRADE_OFFERS, 0), 1);
          },
-         "14/63"},
+         "14/63", nullptr},
         {"the load",
          [this] {
              m_shop->AddBuyEntry(1, kIds[kHerb], "Herb", 1, 1, 0, 41);
              return m_shop->MoveEntry(m_shop->GetEntry(TRADE_OFFERS, 0), 1);
          },
-         "14/64"},
+         "14/64", nullptr},
         {"the merchant's answer awaited",
          [this] {
              m_shop->AddBuyEntry(1, kIds[kHerb], "Herb", 1, 1, 0, 0);
@@ -232,23 +247,22 @@ TEST_F(TradeTest, EachRefusalOfTheCartNamesItsCause) {
              m_shop->AskDeal();
              return m_shop->MoveEntry(m_shop->GetEntry(TRADE_OFFERS, 0), 1);
          },
-         "14/50"},
+         "14/50", nullptr},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        m_shop->SelectBuyTab();
-        m_shop->ClearLists();
-        const int before = Boxes();
-        EXPECT_FALSE(c.move());
-        const std::string text = refusal(before);
-        EXPECT_EQ(Boxes(), before + 1) << "one box says why";
-        if (c.text)
-            EXPECT_EQ(text, c.text);
-        else
-            EXPECT_NE(text, "14/50") << "not the merchant's answer awaited";
-        m_shop->Hide();
-        m_shop->Open(kNpc);
-        m_shop->SetAvailableModes(true, true, true, false);
+    for (bool rows : {true, false}) {
+        qmtest::ScopedTextTables texts(rows ? withRows : withoutRows);
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.what) + (rows ? "" : ", the data without the program's rows"));
+            m_shop->SelectBuyTab();
+            m_shop->ClearLists();
+            const int before = Boxes();
+            EXPECT_FALSE(c.move());
+            EXPECT_EQ(Boxes(), before + 1) << "one box says why";
+            EXPECT_EQ(refusal(before), rows || !c.withoutRow ? c.text : c.withoutRow);
+            m_shop->Hide();
+            m_shop->Open(kNpc);
+            m_shop->SetAvailableModes(true, true, true, false);
+        }
     }
 }
 
@@ -988,8 +1002,14 @@ TEST_F(NpcMenuTest, HealOpensOneHealerWhoseOptionsFollowTheGaugesAndTheServer) {
     m_driver.Frame();
     EXPECT_EQ(Data()->m_values[VALUE_FOURTH_GAUGE], 100u);
     EXPECT_EQ(Boxes(), before + 1);
-    // Escape closes it and tells the NPC.
+    // The answer's box stands over the healer, brought to the front or not:
+    // the first Escape puts it away, the next closes the healer and tells the NPC.
     healer->SetActive(true, false);
+    m_driver.Key(0x01, plat::VK_ESCAPE);
+    m_driver.Frame(2);
+    EXPECT_EQ(Boxes(), before);
+    EXPECT_TRUE(healer->IsDrawOn());
+    EXPECT_TRUE(Sent().empty());
     m_driver.Key(0x01, plat::VK_ESCAPE);
     m_driver.Frame(2);
     EXPECT_EQ(Sent(), (std::vector<Bytes>{Bytes{5, 0, 0, 0, 40, 129}}));

@@ -317,14 +317,14 @@ protected:
                                                   : kMonsterRes;
         return m_mgr->CreateChar(resourceId, id, kind, slot, int32_t(kCharAni));
     }
-    // The user's own character, made and ready.
-    CChar* MakePlayer(uint32_t id = 1) {
+    // The user's own character, made and ready where the server places it.
+    CChar* MakePlayer(uint32_t id = 1, uint32_t tileX = 10, uint32_t tileY = 10) {
         CCharCreateFields f;
         f.m_charId = id;
         f.m_ownFlag = 1;
         f.m_resourceId = kPlayerRes;
-        f.m_tileX = 10;
-        f.m_tileY = 10;
+        f.m_tileX = tileX;
+        f.m_tileY = tileY;
         CopyRecordText(f.m_name, "Me");
         CCharCreateMsg msg;
         msg.Set(f);

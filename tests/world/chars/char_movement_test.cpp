@@ -376,6 +376,30 @@ TEST_F(CharMovementTest, ApproachPointsNearTheMapsEdgeStayOnTheMap) {
     }
 }
 
+// A player placed elsewhere while he walks (a warp, the server's record of
+// him) stays there and his walk is over: the path he was on does not carry
+// him back to where it left off, and he reports nothing but the warp.
+TEST_F(CharMovementTest, APlayerPlacedWhileHeWalksEndsHisWalkWherePlaced) {
+    const std::pair<const char*, std::function<void(CChar*)>> placings[] = {
+        {"warp", [](CChar* player) { player->GetAction()->WarpToCell(20, 30); }},
+        {"appearance", [this](CChar*) { MakePlayer(1, 20, 30); }},
+    };
+    for (const auto& [name, place] : placings) {
+        SCOPED_TRACE(name);
+        CChar* player = MakePlayer(1, 10, 40);
+        ASSERT_TRUE(player);
+        ASSERT_TRUE(player->GetAction()->MoveTo(40, 40));
+        for (int i = 0; i < 5; ++i) Frame(player);
+        ASSERT_GT(player->m_x, 10 * 24);
+        m_requests.sent.clear();
+        place(player);
+        WalkOut(player, 200);
+        EXPECT_EQ(player->GetData()->m_motion, MOTION_STAND);
+        EXPECT_EQ(player->GetMapPoint(), std::make_pair(20, 30));
+        for (const auto& report : Sent("51")) EXPECT_EQ(std::make_pair(report[0], report[1]), std::make_pair(20, 30));
+    }
+}
+
 TEST_F(CharMovementTest, AWarpPlacesAtOnceAndTheSpriteSlidesThere) {
     CChar* player = MakePlayer();
     ASSERT_TRUE(player);
