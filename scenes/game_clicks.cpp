@@ -377,7 +377,9 @@ void CGameScene::ShowPlayerMenu(CChar* character) {
 bool CGameScene::ShowSinsuMenu(CChar* monster) {
     CBaseWindow* window = nullptr;
     IFunctionMenu* menu = FunctionMenu(gamewin::kSinsuMenu, &window);
-    if (!menu || !monster || !monster->m_sinsu || window->IsVisibleInTree() || !m_pPlayer) return false;
+    // A guardian by its resource row.
+    const auto* guardian = dynamic_cast<const CMonsterChar*>(monster);
+    if (!menu || !guardian || !guardian->HasSinsuFlag() || window->IsVisibleInTree() || !m_pPlayer) return false;
     // Only a member of the monster's club: the club window stands and the
     // club names agree.
     constexpr char kClubWindow[] = "Club_BaseWindow";

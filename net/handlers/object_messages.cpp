@@ -21,6 +21,8 @@ namespace {
 constexpr size_t NAME_PART_FIRST = 64;
 constexpr size_t NAME_PART_SECOND = 69;
 static_assert(NAME_PART_FIRST + NAME_PART_SECOND == CObjectAppearFields::NAME_SIZE);
+// A monster whose record ends in a text (its club) instead of its equipment.
+constexpr uint8_t KIND_MONSTER_WITH_TEXT = 7;
 // The smallest sub-record: a kind byte and an id.
 constexpr size_t SUB_RECORD_MIN = 5;
 
@@ -147,8 +149,8 @@ bool ParseEntry(CPacketReader& body, Entry& entry) {
             entry.flag = ID_FLAG_NPC;
             break;
         case 2:
-        case 7:
-            entry.record = ParseMonster(body, kind == 7);
+        case KIND_MONSTER_WITH_TEXT:
+            entry.record = ParseMonster(body, kind == KIND_MONSTER_WITH_TEXT);
             entry.flag = ID_FLAG_MONSTER;
             break;
         case 6:
@@ -204,7 +206,8 @@ std::vector<uint8_t> WriteObjectsInView(const std::vector<CViewCharacter>& objec
     for (const CViewCharacter& object : objects) {
         const bool npc = object.kind == CViewCharacter::KIND_NPC;
         const bool pet = object.kind == CViewCharacter::KIND_PET;
-        message.PutByte(npc || pet ? object.kind : CViewCharacter::KIND_MONSTER);
+        const bool clubText = !npc && !pet && !object.club.empty();
+        message.PutByte(npc || pet ? object.kind : clubText ? KIND_MONSTER_WITH_TEXT : CViewCharacter::KIND_MONSTER);
         message.PutDword(object.id).PutDword(object.resourceId).PutWord(object.tileX).PutWord(object.tileY);
         message.PutByte(object.direction);
         if (npc) {
@@ -222,7 +225,10 @@ std::vector<uint8_t> WriteObjectsInView(const std::vector<CViewCharacter>& objec
             if (clientVersion >= APPEAR_VALUES_VERSION) message.PutDword(0).PutDword(0);
             message.PutByte(0);
             for (int word = 0; word < 4; ++word) message.PutDword(0);  // the status set
-            message.PutWord(0);                                        // no equipment
+            if (clubText)
+                message.PutText(object.club.substr(0, CCharAppearFields::TEXT_SIZE - 1));
+            else
+                message.PutWord(0);  // no equipment
         }
     }
     return message.Take();

@@ -31,6 +31,9 @@ struct CViewCharacter {
     uint16_t tileX = 0, tileY = 0;
     uint8_t direction = 0;
     std::string name;
+    // A monster's club (a club's guardian): sent as kind 7, the text in
+    // place of the equipment.
+    std::string club;
 };
 // 7 as a server writes it for a client of clientVersion, code first.
 std::vector<uint8_t> WriteObjectsInView(const std::vector<CViewCharacter>& objects, uint16_t clientVersion);

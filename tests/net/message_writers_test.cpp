@@ -271,22 +271,27 @@ TEST_F(MessageWritersHandlerTest, WalkersReadBackForEitherClientVersion) {
             if (const auto* monster = dynamic_cast<const CCharAppearMsg*>(&record))
                 seen.push_back("monster " + std::to_string(monster->m_charId) + " " +
                                std::to_string(monster->m_resourceId) + " " +
-                               std::to_string(monster->m_tileX) + "," + std::to_string(monster->m_tileY));
+                               std::to_string(monster->m_tileX) + "," + std::to_string(monster->m_tileY) +
+                               (monster->m_text[0] ? std::string(" of ") + monster->m_text : std::string()) +
+                               (monster->m_equipment[0] == -1 ? "" : " wearing"));
             if (const auto* pet = dynamic_cast<const CObjectInfoMsg*>(&record))
                 seen.push_back("pet " + std::to_string(pet->m_values1[0]) + " " +
                                std::to_string(pet->m_values1[1]) + " " + std::to_string(pet->m_values1[2]) +
                                "," + std::to_string(pet->m_values1[3]) + " " + std::to_string(pet->m_byte) +
                                " " + pet->m_text1 + "/" + pet->m_text2);
         };
-        std::vector<CViewCharacter> walkers(4);
-        walkers[0] = {CViewCharacter::KIND_NPC, 500000, 2200001, 14, 10, 2, "Keeper"};
-        walkers[1] = {CViewCharacter::KIND_MONSTER, 500001, 2100001, 20, 21, 4, "Slime"};
-        walkers[2] = {CViewCharacter::KIND_PET, 500002, 2105400, 16, 12, 6, "Pip"};
-        walkers[3] = {CViewCharacter::KIND_PET, 500003, 2105400, 17, 12, 2, ""};
+        // The last, a club's guardian, comes as kind 7 with its club's name.
+        std::vector<CViewCharacter> walkers(5);
+        walkers[0] = {CViewCharacter::KIND_NPC, 500000, 2200001, 14, 10, 2, "Keeper", ""};
+        walkers[1] = {CViewCharacter::KIND_MONSTER, 500001, 2100001, 20, 21, 4, "Slime", ""};
+        walkers[2] = {CViewCharacter::KIND_PET, 500002, 2105400, 16, 12, 6, "Pip", ""};
+        walkers[3] = {CViewCharacter::KIND_PET, 500003, 2105400, 17, 12, 2, "", ""};
+        walkers[4] = {CViewCharacter::KIND_MONSTER, 800000, 2100002, 18, 26, 0, "Ward", "Lantern"};
         Send(WriteObjectsInView(walkers, version));
         EXPECT_EQ(seen, (std::vector<std::string>{
                             "npc 500000 2200001 14,10 Keeper", "monster 500001 2100001 20,21",
-                            "pet 500002 2105400 16,12 6 Pip/", "pet 500003 2105400 17,12 2 /"}));
+                            "pet 500002 2105400 16,12 6 Pip/", "pet 500003 2105400 17,12 2 /",
+                            "monster 800000 2100002 18,26 of Lantern"}));
         m_world.m_onHand = nullptr;
     }
 }

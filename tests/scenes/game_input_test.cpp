@@ -1638,47 +1638,64 @@ TEST_F(GameInputTest, FunctionMenusAreAimedAtTheCharacterTheyServe) {
     EXPECT_EQ(pcMenu->target, 61u);
 }
 
-// Shift and a click on a guardian of the player's own club put the move
-// ring over it; a monster of another club, one without the guardian mark,
-// or no club window at all leave the click to the attack.
-TEST_F(GameInputTest, ShiftOnAGuardianOfTheOwnClubOpensTheMoveRing) {
+// Shift held and a click on a guardian of the player's own club, through
+// the program's input pass, put the move ring over it; a monster whose row
+// is no guardian's, one of another club, a player of no club, no club
+// window or no Shift leave the click to the attack.
+TEST_F(GameInputTest, ShiftAndAClickOnAGuardianOfTheOwnClubOpenTheMoveRing) {
     RegisterWindowClass("SINSU_FUNCTION_SELECT_WIN", [] {
         return static_cast<CBaseWindow*>(new MenuWindow("SINSU_FUNCTION_SELECT_WIN"));
     });
-    CChar* player = nullptr;
-    WorldScene* scene = SceneWithPlayer(&player);
-    ASSERT_NE(player, nullptr);
+    NpcInView view;
+    ASSERT_TRUE(PutNpcInView(&view));
+    WorldScene* scene = view.scene;
     auto* ring = dynamic_cast<MenuWindow*>(scene->Windows().Get("SINSU_FUNCTION_SELECT_WIN"));
     ASSERT_NE(ring, nullptr);
-    ring->Hide();
-    CChar* guardian = Make(CHAR_KIND_MONSTER, 70);
-    ASSERT_NE(guardian, nullptr);
-    std::strcpy(player->m_clubName, "Oaks");
-    std::strcpy(guardian->m_clubName, "Oaks");
-    guardian->m_sinsu = 1;
+    view.npc->SetPosition(2 * 24, 2 * 12, 0);  // out of the way
+    bool clubWindow = false;
     plat::FakeKeyState keys;
     plat::ScopedKeyState scopedKeys(keys);
-    keys.SetKeyDown(plat::VK_SHIFT, true);
-    const auto click = [&] {
-        scene->m_pointedId = 70;
-        scene->m_pointedKind = CHAR_KIND_MONSTER;
-        scene->HandleGameInput(0, 0, true);
-        const bool opened = ring->IsVisibleInTree() && ring->target == 70u;
+    struct Case {
+        const char* what;
+        uint32_t resourceId;
+        const char* playerClub;
+        const char* monsterClub;
+        bool clubWindow, shift, opens;
+    };
+    // The club window, once made, stays (first the case without it).
+    const Case cases[] = {
+        {"no club window", chartest::kGuardianRes, "Oaks", "Oaks", false, true, false},
+        {"a guardian of the own club", chartest::kGuardianRes, "Oaks", "Oaks", true, true, true},
+        {"no guardian", chartest::kMonsterRes, "Oaks", "Oaks", true, true, false},
+        {"another club's", chartest::kGuardianRes, "Oaks", "Elms", true, true, false},
+        {"a player of no club", chartest::kGuardianRes, "", "", true, true, false},
+        {"without Shift", chartest::kGuardianRes, "Oaks", "Oaks", true, false, false},
+    };
+    uint32_t id = 70;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CChar* monster = Make(CHAR_KIND_MONSTER, ++id, c.resourceId);
+        ASSERT_NE(monster, nullptr);
+        monster->SetPosition(16 * 24, 20 * 12, 0);
+        monster->GetAniObject()->SetDrawable(new chartest::Box(20, 40));
+        std::strcpy(view.player->m_clubName, c.playerClub);
+        std::strcpy(monster->m_clubName, c.monsterClub);
+        if (c.clubWindow && !std::exchange(clubWindow, true))
+            m_driver.Add(new uitest::TestWindow("Club_BaseWindow", 0, 0, 1, 1));
         ring->Hide();
         ring->target = 0;
-        return opened;
-    };
-    EXPECT_FALSE(click()) << "no club window";
-    m_driver.Add(new uitest::TestWindow("Club_BaseWindow"));
-    EXPECT_TRUE(click());
-    std::strcpy(guardian->m_clubName, "Elms");
-    EXPECT_FALSE(click()) << "another club";
-    std::strcpy(guardian->m_clubName, "Oaks");
-    guardian->m_sinsu = 0;
-    EXPECT_FALSE(click()) << "no guardian";
-    guardian->m_sinsu = 1;
-    keys.SetKeyDown(plat::VK_SHIFT, false);
-    EXPECT_FALSE(click()) << "without Shift";
+        // The pointer rests on the monster, then Shift is held for the click.
+        m_driver.MoveTo(view.x, view.y);
+        DrawnFrame(scene);
+        ASSERT_EQ(scene->GetPointedId(), int32_t(id));
+        keys.SetKeyDown(plat::VK_SHIFT, c.shift);
+        m_driver.Click(0, view.x, view.y);
+        ProgramFrame();
+        keys.SetKeyDown(plat::VK_SHIFT, false);
+        EXPECT_EQ(ring->IsVisibleInTree(), c.opens);
+        EXPECT_EQ(ring->target, c.opens ? id : 0u);
+        m_mgr->RemoveCharacter(id);
+    }
 }
 
 class ChatWindow : public uitest::TestWindow, public IChatMemoButton {

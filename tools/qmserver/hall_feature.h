@@ -132,6 +132,8 @@ enum class CHallRule {
     NoPosture,         // no-posture: the held-down posture (the Insert key), which the world keeps none of
     Recipe,            // recipe: a mix of materials other than its recipe's, or in other counts
     SlotNamedTwice,    // slot-twice: one bag slot named twice where each item counts once (a mend)
+    NoGuardian,        // no-guardian: a club's guardian moved by a player whose club keeps none, or to a
+                       // post past its fourth
 };
 const char* HallRuleWord(CHallRule rule);
 

@@ -11,6 +11,7 @@
 #include "tools/qmserver/hall_field.h"
 #include "tools/qmserver/hall_fishing.h"
 #include "tools/qmserver/hall_fortress.h"
+#include "tools/qmserver/hall_guardians.h"
 #include "tools/qmserver/hall_items.h"
 #include "tools/qmserver/hall_journal.h"
 #include "tools/qmserver/hall_lobbies.h"
@@ -58,6 +59,7 @@ std::vector<std::unique_ptr<CHallFeature>> MakeHallFeatures() {
     features.push_back(MakeExchangeFeature(bags, purse));
     features.push_back(MakeArenaFeature());
     features.push_back(MakeLobbiesFeature(purse));
+    features.push_back(MakeGuardiansFeature());
     // The notices' question names the pet.
     std::unique_ptr<CHallFeature> pets = MakePetsFeature(bags);
     features.push_back(MakeNoticesFeature(bags, HallPetNamesOf(pets.get())));

@@ -401,6 +401,8 @@ const char* HallRuleWord(CHallRule rule) {
             return "recipe";
         case CHallRule::SlotNamedTwice:
             return "slot-twice";
+        case CHallRule::NoGuardian:
+            return "no-guardian";
     }
     return "unknown";
 }
@@ -537,6 +539,13 @@ std::vector<CHallClubMember> CServerHall::ClubMembersOf(const CHallClient& c) {
         std::vector<CHallClubMember> members = feature->ClubMembersOf(*this, c);
         if (!members.empty()) return members;
     }
+    return {};
+}
+
+std::string CServerHall::ClubNameOf(const std::string& name) const {
+    CHallClubMark mark;
+    for (const auto& feature : m_features)
+        if (feature->ClubMarkOf(name, &mark)) return mark.club;
     return {};
 }
 
@@ -1350,7 +1359,7 @@ std::vector<uint8_t> CServerHall::HostileFrame(Connection& c) {
                 case 4:
                     message = WriteObjectsInView(
                         {CViewCharacter{CViewCharacter::KIND_MONSTER, FIRST_WALKER_ID, 2100001,
-                                        uint16_t(fields.m_tileX), uint16_t(fields.m_tileY), 0, "x"}},
+                                        uint16_t(fields.m_tileX), uint16_t(fields.m_tileY), 0, "x", ""}},
                         c.version);
                     break;
                 default: {

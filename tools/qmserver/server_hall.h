@@ -121,6 +121,9 @@ public:
     bool InClub(const CHallClient& c) const;
     // The members of the player's club, none when he is in no club.
     std::vector<CHallClubMember> ClubMembersOf(const CHallClient& c);
+    // The club's name of the named character, a member (not an applicant);
+    // empty when a feature keeps him in none.
+    std::string ClubNameOf(const std::string& name) const;
     // The club entry (message 51's entry of kind ENTRY_CLUB) of the named
     // character, when a feature keeps him in a club.
     void AddClubEntry(const std::string& name, CCharCreateFields* fields) const;

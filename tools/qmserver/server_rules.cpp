@@ -100,7 +100,7 @@ const std::vector<CRequestRule> kRules = {
     {"74/4", E, "calling an exchange off"},
     {"75", NONE, "the terms"},
     {"76", E, "rising again after a game over"},
-    {"77", F | A, "a SINSU function"},
+    {"77", F | A | C, "a club guardian's move"},
     {"78", F | A | T, "a pastime (gambambo, fishing, cooking)"},
     {"78/1/7", E, "ending gambambo"},
     {"78/2/5", E, "ending fishing"},

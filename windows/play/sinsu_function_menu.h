@@ -1,8 +1,8 @@
 // CSinsuFunctionSelectWin ("SINSU_FUNCTION_SELECT_WIN"): four move icons in
 // an arc above a character, opening out over 100 ms from its point; icon k
-// (1-4) asks the server for move k and closes the ring. It opens over a
-// character whose SINSU flag is set, which no appearance record or message
-// carries: in play it never opens.
+// (1-4) asks the server for move k and closes the ring. The field opens it
+// on Shift and a click over a guardian of the player's own club (a monster
+// whose resource row sets the guardian flag).
 #pragma once
 #include <cstdint>
 

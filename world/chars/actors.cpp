@@ -19,7 +19,7 @@ enum : int {
     COL_INFO_ALT = 4,
     COL_FIXED_DIR = 4,
     COL_FACE = 6,
-    COL_MONSTER_FLAG6 = 6,
+    COL_MONSTER_SINSU = 6,
     COL_MONSTER_VALUE7 = 7,
     COL_MONSTER_VALUE8 = 8,
     COL_MONSTER_VALUE11 = 11,
@@ -138,9 +138,9 @@ int32_t CMonsterChar::GetFixedDirection() const {
 }
 // Without a resource manager these take their own defaults; a manager
 // without the table answers as for a bad row.
-bool CMonsterChar::GetFlag6() const {
+bool CMonsterChar::HasSinsuFlag() const {
     if (!g_pCharResourceMgr) return true;
-    return ResourceInt(COL_MONSTER_FLAG6, 0) != 0;
+    return ResourceInt(COL_MONSTER_SINSU, 0) != 0;
 }
 int8_t CMonsterChar::GetValue7() const {
     return int8_t(ResourceSigned(COL_MONSTER_VALUE7, 0));

@@ -219,9 +219,6 @@ public:
     char m_clubTitle[CHAR_TEXT_SIZE] = {};
     uint32_t m_clubValue = 0;
     uint8_t m_attackable = 0;
-    // A club's guardian monster: Shift and a click open the move ring over
-    // it. No message or table column carries it yet, so it stays 0.
-    uint8_t m_sinsu = 0;
     uint32_t m_emoteTimeLeft = 0;
     std::unique_ptr<CAniObject> m_pEmote;
     CBaseObject* m_pAttached = nullptr;
@@ -359,7 +356,10 @@ public:
     bool HasFixedDirection() const;
     // Column 4's code as a direction; -1 for none.
     int32_t GetFixedDirection() const;
-    bool GetFlag6() const;
+    // A club's guardian (its row's column 6 set): Shift and a click of a
+    // member of its club open the move ring over it. True without a resource
+    // manager, false for a row outside the table.
+    bool HasSinsuFlag() const;
     int8_t GetValue7() const;
     bool ReactsToHit() const;
     uint8_t GetValue11() const;

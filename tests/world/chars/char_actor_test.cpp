@@ -35,7 +35,7 @@ TEST_F(CharActorTest, AccessorDefaults) {
     monster->SetRow(5000);
     EXPECT_EQ(monster->GetValue11(), 0);
     EXPECT_EQ(monster->GetValue8(), 0);
-    EXPECT_FALSE(monster->GetFlag6());
+    EXPECT_FALSE(monster->HasSinsuFlag());
     EXPECT_EQ(monster->GetFixedDirection(), -1);
     EXPECT_TRUE(monster->ReactsToHit());
     // A manager without its tables answers as for a bad row.
@@ -43,13 +43,13 @@ TEST_F(CharActorTest, AccessorDefaults) {
     m_resources->Release();
     EXPECT_EQ(monster->GetValue11(), 0);
     EXPECT_EQ(monster->GetValue8(), 0);
-    EXPECT_FALSE(monster->GetFlag6());
+    EXPECT_FALSE(monster->HasSinsuFlag());
     m_resources->LoadTables();
     // No resource manager: the manager defaults.
     g_pCharResourceMgr = nullptr;
     EXPECT_EQ(monster->GetValue11(), 1);
     EXPECT_EQ(monster->GetValue8(), 1);
-    EXPECT_TRUE(monster->GetFlag6());
+    EXPECT_TRUE(monster->HasSinsuFlag());
     g_pCharResourceMgr = m_resources.get();
 
     auto* npc = static_cast<CNpcChar*>(Make(CHAR_KIND_NPC, 2));

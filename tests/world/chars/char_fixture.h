@@ -38,6 +38,7 @@ namespace chartest {
 inline constexpr uint32_t kCharAni = 100;
 inline constexpr uint32_t kPlayerRes = CHAR_PLAYER_BASE;        // rows 0-15
 inline constexpr uint32_t kMonsterRes = CHAR_MONSTER_BASE + 1;  // row 1: a monster
+inline constexpr uint32_t kGuardianRes = CHAR_MONSTER_BASE + 3;  // row 3: a club's guardian
 inline constexpr uint32_t kNpcRes = CHAR_NPC_BASE;
 
 // Worn items whose table rows name the animation their wearer's hits show
@@ -237,6 +238,7 @@ protected:
         for (int r = 0; r < 655; ++r) monsters.Set(3, r, {kCharAni, 0, 0}).Set(15, r, r >= 653 ? 3 : 2);
         for (int r = 0; r < 10; ++r) monsters.Set(2, r, "Monster" + std::to_string(r)).Set(4, r, r);
         monsters.Set(13, 2, 1).Set(11, 1, 7).U16(8).Set(8, 1, 300).Set(7, 1, -3);
+        monsters.Set(6, 3, 1);  // the guardian flag
         m_db.Write(CCharResourceMgr::MONSTER_FILE, monsters);
 
         qmtest::TableBuilder npcs(2, 11);

@@ -62,7 +62,7 @@ protected:
     // Message 7 with the one character, as the server writes it, through its handler.
     void Arrives(uint8_t kind, uint32_t id, uint32_t resourceId) {
         const std::vector<uint8_t> bytes = WriteObjectsInView(
-            {CViewCharacter{kind, id, resourceId, 5, 6, 2, "Someone"}}, g_config.m_clientVersion);
+            {CViewCharacter{kind, id, resourceId, 5, 6, 2, "Someone", ""}}, g_config.m_clientVersion);
         CPacketReader body(bytes.data() + 1, bytes.size() - 1);
         HandleObjectsInView(GameSession(), bytes[0], body);
     }
