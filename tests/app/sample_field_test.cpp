@@ -572,11 +572,12 @@ TEST_F(SampleFieldTest, TheOfflineChoiceMakesTheLocalCharacterAndComesBackToTheT
                           screenPixels = size_t(frame->Width()) * frame->Height();
                       }
                       if (g_pRenderQueue && g_pRenderQueue->GetCount() > 0) {
-                          // Objects and the ground's still pictures alike (a picture's
-                          // node holds its image, not an object).
+                          // Objects only: a still picture of the ground holds the
+                          // image its block shares with its like, not an object.
                           std::map<const CRefTarget*, int> queued;
                           for (const RenderQueueNode& node : g_pRenderQueue->Nodes())
-                              if (const CRefTarget* object = node.m_object.Get())
+                              if (const CRefTarget* object =
+                                      node.m_kind == QUEUE_NODE_OBJECT ? node.m_object.Get() : nullptr)
                                   mostQueued = std::max(mostQueued, ++queued[object]);
                           mostNodes = std::max(mostNodes, g_pRenderQueue->GetCount());
                           ++stageFrames;
