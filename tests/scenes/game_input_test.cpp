@@ -814,6 +814,40 @@ TEST_F(GameInputTest, AButtonLetGoDuringAVisualEventEndsTheHeldWalk) {
     EXPECT_EQ(repeatWalks(180, 120), 0u);
 }
 
+// The field coming back after a visual event (the server's map change once
+// the event's end is reported), as after any map change: until the fade-in
+// is over and the map reported ready, the server takes the player for out
+// of the field and refuses his walks. A click and the pick-up key in that
+// time do nothing; once the field plays, they walk.
+TEST_F(GameInputTest, NothingIsWalkedOrPickedUpBeforeTheMapIsReportedReady) {
+    CChar* player = nullptr;
+    WorldScene* scene = SceneWithPlayer(&player);
+    ASSERT_NE(player, nullptr);
+    ASSERT_TRUE(DropItem(77, 30, 30));
+    m_sceneEvents.m_running = m_sceneEvents.m_current = true;
+    ProgramFrame();
+    m_sceneEvents.m_running = m_sceneEvents.m_current = false;
+    scene->OnMapChange(false);
+    for (int i = 0; i < 1000 && scene->GetTransitionState() != GAME_MAP_READY; ++i) DrawnFrame(scene);
+    ASSERT_EQ(scene->GetTransitionState(), GAME_MAP_READY);
+    auto clickAndPickUp = [&] {
+        ClickIntoScene(scene, 120, 70);
+        Key('Z');
+        scene->ProcessInput();
+    };
+    clickAndPickUp();
+    EXPECT_TRUE(Walks().empty());
+    EXPECT_TRUE(PickUps().empty());
+    EXPECT_FALSE(scene->HasQueuedAction());
+    for (int i = 0; i < 1000 && scene->GetTransitionState() != GAME_PLAYING; ++i) DrawnFrame(scene);
+    ASSERT_EQ(scene->GetTransitionState(), GAME_PLAYING);
+    EXPECT_TRUE(Walks().empty()) << "a press ignored leaves no held walk behind";
+    clickAndPickUp();
+    using Walk = std::pair<uint32_t, uint32_t>;
+    EXPECT_EQ(Walks(), (std::vector<Walk>{{12, 7}, {30, 30}}));
+    EXPECT_EQ(PickUps(), std::vector<uint32_t>{77});
+}
+
 TEST_F(GameInputTest, ClicksWalkAttackOrStop) {
     CChar* player = nullptr;
     WorldScene* scene = SceneWithPlayer(&player);
