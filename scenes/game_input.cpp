@@ -162,7 +162,7 @@ bool CGameScene::RunHotKey(int32_t command, bool ctrl) {
             ToggleWindow(m_windows.Get(gamewin::kMessenger));
             return true;
         case 8:
-            PickUpNearestItem();
+            if (IsFieldPlayable()) PickUpNearestItem();
             return true;
         case 22:
             if (CCharData* data = m_pPlayer ? m_pPlayer->GetData() : nullptr) {
@@ -177,7 +177,7 @@ bool CGameScene::RunHotKey(int32_t command, bool ctrl) {
             const uint32_t now = plat::timeGetTime();
             if (m_lastDrawStep != 0 && now - m_lastDrawStep < GAME_HOTKEY21_GUARD_MS) return true;
             CCharData* data = m_pPlayer ? m_pPlayer->GetData() : nullptr;
-            if (!data) return true;
+            if (!data || !IsFieldPlayable()) return true;
             const uint32_t state = data->m_motion;
             if (state != data->m_restMotion && state != MOTION_WALK && state != MOTION_RUN &&
                 state != MOTION_HELD_DOWN)
@@ -246,8 +246,11 @@ bool CGameScene::RunPlainKey(uint32_t key, bool ctrl, bool alt) {
                 EndAiming();
                 return true;
             }
-            if (ISceneEvents* events = GetSceneEvents(); events && events->HasCurrentEvent()) return true;
+            // A window opened over a running event (the bag over a talk's
+            // question) is put away first, so the next Escape reaches the
+            // question; the event's own windows wait for the event.
             if (g_pWindowMgr && g_pWindowMgr->HideTopWindow()) return true;
+            if (ISceneEvents* events = GetSceneEvents(); events && events->HasCurrentEvent()) return true;
             if (CBaseWindow* window = m_windows.Get(gamewin::kSystemWindow)) {
                 if (window->IsVisibleInTree()) {
                     window->Hide();
@@ -339,9 +342,12 @@ bool CGameScene::ProcessSceneInput() {
                     consume = RunHotKey(command, ctrl);
                 else
                     consume = RunPlainKey(event->m_code, ctrl, alt);
-            } else if (event->m_kind == INPUT_MOUSE && overWindow &&
+            } else if (event->m_kind == INPUT_MOUSE && (overWindow || !IsFieldPlayable()) &&
                        (event->m_code == MOUSE_LDOWN || event->m_code == MOUSE_RDOWN ||
                         event->m_code == MOUSE_LDBLCLICK)) {
+                // A press over a window, or on a field whose map has not been
+                // reported ready yet (the server would refuse its walk), does
+                // nothing on the field.
                 consume = true;
             } else if (event->m_kind == INPUT_MOUSE) {
                 // A press acts on what stands where it lands: the pointer

@@ -85,6 +85,10 @@ public:
     // ---- Transitions ----
     void SetTransitionState(int32_t state);
     int32_t GetTransitionState() const { return m_transition; }
+    // The field's map is in and reported ready to the server (the map
+    // change, a visual event's field coming back, the first entry are
+    // over): only then does the field send the player's actions.
+    bool IsFieldPlayable() const { return m_transition == GAME_PLAYING; }
     void StepTransition();
     void LeaveToConnectScene();
     void LeaveToTitleScene();

@@ -681,6 +681,9 @@ bool CWindowMgr::TakesEscape(CBaseWindow* window) {
 bool CWindowMgr::HideTopWindow() {
     CBaseWindow* window = TopEscapableWindow(nullptr);
     if (!window) return false;
+    // The running event's own windows (its talk, its question) go with the
+    // event: its question answers Escape itself, its talk waits for it.
+    if (window->m_keepDuringEvents) return false;
     // A question put away this way is answered no: hidden without an
     // answer, it would leave its window waiting for one.
     if (!RefuseIfAsking(window)) {

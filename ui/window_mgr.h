@@ -134,7 +134,8 @@ public:
     // Escape left standing (it asked its leave question, answered no since,
     // or waits for the server to close it) is passed by until it hides or a
     // button is pressed: the Escapes that follow reach the windows under it
-    // and the system window.
+    // and the system window. A running event's own window on top (its
+    // talk, its question) is not put away: false.
     bool HideTopWindow();
     // The one window an Escape goes to: the window HideTopWindow would put
     // away, or the window whose edit box is being typed into when it stands

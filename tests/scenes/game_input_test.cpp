@@ -219,9 +219,11 @@ protected:
         view->y = (box.top + box.bottom) / 2;
         return true;
     }
+    // A scene whose field is played: its map came in and was reported ready.
     WorldScene* MakeScene() {
         auto* scene = new WorldScene;
         m_main.AddChild(scene);
+        scene->SetTransitionState(GAME_PLAYING);
         return scene;
     }
     // A scene that has taken a standing player.
@@ -231,6 +233,20 @@ protected:
         WorldScene* scene = MakeScene();
         scene->ProcessInput();
         return scene;
+    }
+    // A scene with a stand-in system window (what Escape opens once no
+    // window is left to put away), and the player's Escape played into it.
+    WorldScene* SceneWithSystemWindow(CBaseWindow** system) {
+        RegisterWindowClass("SYSTEM_WINDOW",
+                            [] { return static_cast<CBaseWindow*>(new uitest::TestWindow("SYSTEM_WINDOW")); });
+        WorldScene* scene = MakeScene();
+        *system = scene->Windows().Get("SYSTEM_WINDOW");
+        return scene;
+    }
+    void EscapeInto(WorldScene* scene) {
+        Key(plat::VK_ESCAPE);
+        scene->ProcessInput();
+        m_driver.Frame();
     }
     void Key(uint32_t key) {
         m_driver.Input().PushInputEvent(INPUT_KEY, m_driver.Clock().Milliseconds(), key, 0, 0, 0);
@@ -476,10 +492,8 @@ TEST_F(GameInputTest, EscapesPassAWindowWhoseLeaveQuestionAnEscapeDeclined) {
 // third opens the system window.
 TEST_F(GameInputTest, EscapesReachPastAWindowBroughtOverItsQuestion) {
     MakePlayer();
-    RegisterWindowClass("SYSTEM_WINDOW",
-                        [] { return static_cast<CBaseWindow*>(new uitest::TestWindow("SYSTEM_WINDOW")); });
-    WorldScene* scene = MakeScene();
-    CBaseWindow* system = scene->Windows().Get("SYSTEM_WINDOW");
+    CBaseWindow* system = nullptr;
+    WorldScene* scene = SceneWithSystemWindow(&system);
     ASSERT_NE(system, nullptr);
     auto* club = m_driver.Add(new uitest::TestWindow("CLUB", 380, 250, 380, 260));
     auto* box = m_driver.Add(new CMessageBox("Leave the club?", true, true, false, 0));
@@ -490,11 +504,7 @@ TEST_F(GameInputTest, EscapesReachPastAWindowBroughtOverItsQuestion) {
     club->SetActive(true, false);
     ASSERT_EQ(m_driver.Mgr().TopLevelWindows().back(), club);
     const CWeakRef question(box);
-    auto escape = [&] {
-        Key(plat::VK_ESCAPE);
-        scene->ProcessInput();
-        m_driver.Frame();
-    };
+    auto escape = [&] { EscapeInto(scene); };
     escape();
     EXPECT_TRUE(!question || !box->IsVisibleInTree()) << "answered no";
     EXPECT_EQ(GetHoldingQuestion(club), nullptr) << "the window is free";
@@ -505,6 +515,56 @@ TEST_F(GameInputTest, EscapesReachPastAWindowBroughtOverItsQuestion) {
     EXPECT_FALSE(system->IsVisibleInTree());
     escape();
     EXPECT_TRUE(system->IsVisibleInTree());
+}
+
+// A running event's own window, as its talk and its question are: it stays
+// while the event runs. The question answers Escape itself (its default).
+class EventOwnWindow : public uitest::TestWindow {
+public:
+    EventOwnWindow(const char* name, int32_t y, bool answersEscape, uitest::Log* log)
+        : TestWindow(name, 200, y, 400, 100, log) {
+        m_keepDuringEvents = 1;
+        if (answersEscape) m_consumeKey = plat::VK_ESCAPE;
+    }
+};
+
+// A talk's question showing, and a window opened over it by its hot key
+// while the event runs (the bag, the skills, the club): the first Escape
+// puts that window away and the next reaches the question, which answers
+// it; the talk stays for its event and no system window opens. Escape once
+// went nowhere while an event ran, and the talk never ended.
+TEST_F(GameInputTest, EscapesPutAWindowOverAnEventsQuestionAwayAndThenAnswerIt) {
+    MakePlayer();
+    CBaseWindow* system = nullptr;
+    WorldScene* scene = SceneWithSystemWindow(&system);
+    ASSERT_NE(system, nullptr);
+    auto* inventory = m_driver.Add(new uitest::TestWindow("ItemInventoryWindow", 250, 150, 300, 300));
+    inventory->Hide();
+    uitest::Log log;
+    auto* talk = m_driver.Add(new EventOwnWindow("TALK", 400, false, &log));
+    auto* question = m_driver.Add(new EventOwnWindow("QUESTION", 250, true, &log));
+    question->SetActive(true, false);
+    m_sceneEvents.m_current = true;
+    Key('I');
+    scene->ProcessInput();
+    ASSERT_TRUE(inventory->IsVisibleInTree());
+    ASSERT_EQ(m_driver.Mgr().TopLevelWindows().back(), inventory);
+    log.clear();
+    auto escape = [&] { EscapeInto(scene); };
+    escape();
+    EXPECT_FALSE(inventory->IsVisibleInTree());
+    EXPECT_TRUE(log.empty()) << "the Escape was the bag's";
+    escape();
+    EXPECT_EQ(log, (uitest::Log{"QUESTION:key 27"}));
+    // The question answered and gone, the talk waits for its event.
+    question->Hide();
+    log.clear();
+    escape();
+    escape();
+    EXPECT_TRUE(talk->IsVisibleInTree());
+    EXPECT_EQ(log, (uitest::Log{"TALK:key 27", "TALK:key 27"}));
+    EXPECT_FALSE(system->IsVisibleInTree());
+    EXPECT_TRUE(QueuedKeys().empty());
 }
 
 // A window of the player's set docked at its side button (hidden, it is
@@ -752,6 +812,40 @@ TEST_F(GameInputTest, AButtonLetGoDuringAVisualEventEndsTheHeldWalk) {
     m_sceneEvents.m_running = m_sceneEvents.m_current = false;
     EXPECT_EQ(repeatWalks(180, 70), 0u);
     EXPECT_EQ(repeatWalks(180, 120), 0u);
+}
+
+// The field coming back after a visual event (the server's map change once
+// the event's end is reported), as after any map change: until the fade-in
+// is over and the map reported ready, the server takes the player for out
+// of the field and refuses his walks. A click and the pick-up key in that
+// time do nothing; once the field plays, they walk.
+TEST_F(GameInputTest, NothingIsWalkedOrPickedUpBeforeTheMapIsReportedReady) {
+    CChar* player = nullptr;
+    WorldScene* scene = SceneWithPlayer(&player);
+    ASSERT_NE(player, nullptr);
+    ASSERT_TRUE(DropItem(77, 30, 30));
+    m_sceneEvents.m_running = m_sceneEvents.m_current = true;
+    ProgramFrame();
+    m_sceneEvents.m_running = m_sceneEvents.m_current = false;
+    scene->OnMapChange(false);
+    for (int i = 0; i < 1000 && scene->GetTransitionState() != GAME_MAP_READY; ++i) DrawnFrame(scene);
+    ASSERT_EQ(scene->GetTransitionState(), GAME_MAP_READY);
+    auto clickAndPickUp = [&] {
+        ClickIntoScene(scene, 120, 70);
+        Key('Z');
+        scene->ProcessInput();
+    };
+    clickAndPickUp();
+    EXPECT_TRUE(Walks().empty());
+    EXPECT_TRUE(PickUps().empty());
+    EXPECT_FALSE(scene->HasQueuedAction());
+    for (int i = 0; i < 1000 && scene->GetTransitionState() != GAME_PLAYING; ++i) DrawnFrame(scene);
+    ASSERT_EQ(scene->GetTransitionState(), GAME_PLAYING);
+    EXPECT_TRUE(Walks().empty()) << "a press ignored leaves no held walk behind";
+    clickAndPickUp();
+    using Walk = std::pair<uint32_t, uint32_t>;
+    EXPECT_EQ(Walks(), (std::vector<Walk>{{12, 7}, {30, 30}}));
+    EXPECT_EQ(PickUps(), std::vector<uint32_t>{77});
 }
 
 TEST_F(GameInputTest, ClicksWalkAttackOrStop) {
