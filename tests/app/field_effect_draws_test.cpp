@@ -70,6 +70,10 @@ class FieldEffectDrawsTest : public FieldProgramTest {};
 TEST_F(FieldEffectDrawsTest, ThePiecesOfEachEffectShowOverTheField) {
     for (CServerWalker& walker : m_world.walkers) walker.loop.resize(1);
     DummyBesideTheStart(m_world);
+    // The club's guardian stays out: with one more monster in the field the
+    // hover volley's orbs come to hover elsewhere, one behind the NPCs beside
+    // the start, where a piece is rightly hidden.
+    std::erase_if(m_world.lines, [](const CWorldLine& l) { return l.keyword == "club-guardian"; });
     const uint32_t dummyId = WalkerId(m_world, "Dummy");
     ASSERT_NE(dummyId, 0u) << "the sample world has a dummy";
 
