@@ -76,6 +76,8 @@ TEST_F(ServerGuardiansTest, TheGuardianComesWithItsClubAndWalksToThePostAMemberN
 
     ServerBot solo;
     Enter(solo, "solo", "Solo");
+    // Solo's map is ready once the Ward is shown to him.
+    ASSERT_FALSE(solo.ReceiveCode(SERVER_OBJECTS_IN_VIEW).empty());
     ASSERT_TRUE(ardent.Send(Move(0, 2)));
     EXPECT_EQ(ardent.ReceiveCode(100), WalkTo(14, 15));
     EXPECT_EQ(solo.ReceiveCode(100), WalkTo(14, 15)) << "everyone in the field sees it walk";
