@@ -710,7 +710,8 @@ const std::vector<AutopilotVerb>& CAutopilot::Verbs() {
          "the script goes on as lines are added to its file (a driver writes one step at a time); from here "
          "each step done is logged \"autopilot done LINE frame F\", the frames drawn \"autopilot frame F "
          "event "
-         "E\" about four times a second (E 1 while a field script or visual event runs; \" at X Y\" after it, "
+         "E\" about four times a second (E 1 while a field script or visual event runs; \" at X Y\" after "
+         "it, "
          "the tile the own character stands on, while there is one), each window shown or "
          "hidden \"autopilot shown NAME X Y W H\", \"autopilot hidden NAME X Y W H\", ending \" top\" for a "
          "window of its own rather than a part of one",
@@ -1282,7 +1283,8 @@ void CAutopilot::LogFollowed() {
         std::fprintf(m_log, "autopilot frame %llu event %d",
                      static_cast<unsigned long long>(plat::FrameCount()), m_world.IsEventRunning() ? 1 : 0);
         // The tile the camera follows: a driver places the field's tiles on the screen from it.
-        if (int32_t x = 0, y = 0; m_world.PlayerTile(&x, &y)) std::fprintf(m_log, " at %d %d", int(x), int(y));
+        if (int32_t x = 0, y = 0; m_world.PlayerTile(&x, &y))
+            std::fprintf(m_log, " at %d %d", int(x), int(y));
         std::fputc('\n', m_log);
     }
     std::vector<AutopilotWindowPlace> shown;

@@ -701,8 +701,8 @@ void BM_CrowdedGroundWindow(benchmark::State& state) {
     state.counters["large_kept"] = double(largeKept);
     state.counters["sample_drawn"] = double(sampleDrawn);
     state.counters["large_drawn"] = double(largeDrawn);
-    state.counters["drawn_ratio_to_sample"] =
-        (largeSeconds / double(std::max<size_t>(largeDrawn, 1))) / (sampleSeconds / double(std::max<size_t>(sampleDrawn, 1)));
+    state.counters["drawn_ratio_to_sample"] = (largeSeconds / double(std::max<size_t>(largeDrawn, 1))) /
+                                              (sampleSeconds / double(std::max<size_t>(sampleDrawn, 1)));
     state.counters["large_frame_ms"] = largeSeconds * 1e3;
     state.counters["sample_frame_ms"] = sampleSeconds * 1e3;
     state.counters["sample_bytes_per_input_byte"] = double(sampleBytes) / (8 * sampleObjects);

@@ -379,7 +379,8 @@ bool CGameScene::ShowSinsuMenu(CChar* monster) {
     IFunctionMenu* menu = FunctionMenu(gamewin::kSinsuMenu, &window);
     // A guardian by its resource row.
     const auto* guardian = dynamic_cast<const CMonsterChar*>(monster);
-    if (!menu || !guardian || !guardian->HasSinsuFlag() || window->IsVisibleInTree() || !m_pPlayer) return false;
+    if (!menu || !guardian || !guardian->HasSinsuFlag() || window->IsVisibleInTree() || !m_pPlayer)
+        return false;
     // Only a member of the monster's club: the club window stands and the
     // club names agree.
     constexpr char kClubWindow[] = "Club_BaseWindow";

@@ -207,7 +207,9 @@ std::vector<uint8_t> WriteObjectsInView(const std::vector<CViewCharacter>& objec
         const bool npc = object.kind == CViewCharacter::KIND_NPC;
         const bool pet = object.kind == CViewCharacter::KIND_PET;
         const bool clubText = !npc && !pet && !object.club.empty();
-        message.PutByte(npc || pet ? object.kind : clubText ? KIND_MONSTER_WITH_TEXT : CViewCharacter::KIND_MONSTER);
+        message.PutByte(npc || pet ? object.kind
+                        : clubText ? KIND_MONSTER_WITH_TEXT
+                                   : CViewCharacter::KIND_MONSTER);
         message.PutDword(object.id).PutDword(object.resourceId).PutWord(object.tileX).PutWord(object.tileY);
         message.PutByte(object.direction);
         if (npc) {

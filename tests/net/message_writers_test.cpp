@@ -288,10 +288,10 @@ TEST_F(MessageWritersHandlerTest, WalkersReadBackForEitherClientVersion) {
         walkers[3] = {CViewCharacter::KIND_PET, 500003, 2105400, 17, 12, 2, "", ""};
         walkers[4] = {CViewCharacter::KIND_MONSTER, 800000, 2100002, 18, 26, 0, "Ward", "Lantern"};
         Send(WriteObjectsInView(walkers, version));
-        EXPECT_EQ(seen, (std::vector<std::string>{
-                            "npc 500000 2200001 14,10 Keeper", "monster 500001 2100001 20,21",
-                            "pet 500002 2105400 16,12 6 Pip/", "pet 500003 2105400 17,12 2 /",
-                            "monster 800000 2100002 18,26 of Lantern"}));
+        EXPECT_EQ(seen,
+                  (std::vector<std::string>{"npc 500000 2200001 14,10 Keeper", "monster 500001 2100001 20,21",
+                                            "pet 500002 2105400 16,12 6 Pip/", "pet 500003 2105400 17,12 2 /",
+                                            "monster 800000 2100002 18,26 of Lantern"}));
         m_world.m_onHand = nullptr;
     }
 }

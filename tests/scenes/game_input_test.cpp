@@ -237,8 +237,9 @@ protected:
     // A scene with a stand-in system window (what Escape opens once no
     // window is left to put away), and the player's Escape played into it.
     WorldScene* SceneWithSystemWindow(CBaseWindow** system) {
-        RegisterWindowClass("SYSTEM_WINDOW",
-                            [] { return static_cast<CBaseWindow*>(new uitest::TestWindow("SYSTEM_WINDOW")); });
+        RegisterWindowClass("SYSTEM_WINDOW", [] {
+            return static_cast<CBaseWindow*>(new uitest::TestWindow("SYSTEM_WINDOW"));
+        });
         WorldScene* scene = MakeScene();
         *system = scene->Windows().Get("SYSTEM_WINDOW");
         return scene;
@@ -2141,7 +2142,8 @@ TEST_F(GameInputTest, TheAlbumTakesThePictureFramedWhereThePressLands) {
         ASSERT_TRUE(scene->StartAlbumCapture());
         DrawnFrame(scene);
         const int32_t left = scene->GetAlbumFrameLeft(), top = scene->GetAlbumFrameTop();
-        const plat::LParam at = plat::MakeLParam(m_driver.Input().m_mouseX - 100, m_driver.Input().m_mouseY - 50);
+        const plat::LParam at =
+            plat::MakeLParam(m_driver.Input().m_mouseX - 100, m_driver.Input().m_mouseY - 50);
         plat::PostMessage(plat::WM_MOUSEMOVE, 0, at);
         if (rested) DrawnFrame(scene);
         plat::PostMessage(plat::WM_LBUTTONDOWN, plat::MK_LBUTTON, at);

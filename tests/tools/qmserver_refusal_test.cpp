@@ -804,7 +804,7 @@ TEST_F(QmServerRefusalTest, ADealWalkedOutOfAtEachStepEndsAsItsCancelDoes) {
         const char* ended;  // the server's line
         Bytes next;         // the deal's next step, refused (none: nothing to ask)
         const char* refused;
-        bool stakeBack = false;  // the herb staked comes back to its slot
+        bool stakeBack = false;         // the herb staked comes back to its slot
         uint16_t farX = 36, farY = 36;  // where the player walks to
     };
     const Bytes exchangeEnds = {66, 4, 0, 0}, gameEnds = {36, 1, 7}, shopHides = {42, 2},
@@ -903,7 +903,8 @@ TEST_F(QmServerRefusalTest, ADealWalkedOutOfAtEachStepEndsAsItsCancelDoes) {
          noGame},
         {"a shop's list open with a deal on its goods",
          {{Bytes{5} + U32(kElder) + Bytes{1, 0}, "<- 5/1/0 opens the list"},
-          {Bytes{5} + U32(kElder) + Bytes{128, 0} + U32(50) + U16(1) + U16(0) + U16(1), "<- 5/128/0 offers for"}},
+          {Bytes{5} + U32(kElder) + Bytes{128, 0} + U32(50) + U16(1) + U16(0) + U16(1),
+           "<- 5/128/0 offers for"}},
          42,
          shopHides,
          "leaves NPC 500002: Ann at 72,72, out of Elder's reach",

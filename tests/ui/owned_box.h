@@ -38,7 +38,8 @@ inline bool BarePoint(CBaseWindow* window, CMessageBox* box, int32_t* x, int32_t
                     part->UpdateRect();
                     // A margin round each part: a press near one is no press on it.
                     const WindowRect& p = part->GetRect();
-                    if (px >= p.left - 3 && px < p.right + 3 && py >= p.top - 3 && py < p.bottom + 3) onPart = true;
+                    if (px >= p.left - 3 && px < p.right + 3 && py >= p.top - 3 && py < p.bottom + 3)
+                        onPart = true;
                 }
             if (onPart) continue;
             *x = px;
@@ -51,7 +52,8 @@ inline bool BarePoint(CBaseWindow* window, CMessageBox* box, int32_t* x, int32_t
 // The box that `raise` made the window raise stays over it when the window
 // is clicked and goes once `close` has put the window away.
 inline void ExpectBoxGoesWithItsWindow(qmtest::WindowDriver& driver, CBaseWindow* window,
-                                       const std::function<void()>& raise, const std::function<void()>& close) {
+                                       const std::function<void()>& raise,
+                                       const std::function<void()>& close) {
     ASSERT_TRUE(window->IsVisibleInTree());
     CWindowMgr& mgr = driver.Mgr();
     const std::set<CMessageBox*> before = ShownBoxes(mgr);
@@ -82,7 +84,8 @@ inline void ExpectBoxGoesWithItsWindow(qmtest::WindowDriver& driver, CBaseWindow
     EXPECT_GT(boxAt, windowAt) << "the box fell behind its window";
     close();
     driver.Frame(2);
-    EXPECT_FALSE(boxRef && boxRef.GetAs<CBaseWindow>()->IsDrawOn()) << "the box stayed after its window closed";
+    EXPECT_FALSE(boxRef && boxRef.GetAs<CBaseWindow>()->IsDrawOn())
+        << "the box stayed after its window closed";
 }
 
 }  // namespace uitest

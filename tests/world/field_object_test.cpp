@@ -145,7 +145,8 @@ TEST_F(FieldObjectTest, PicturesFarOffTheScreenAreNotDrawn) {
     m_map.PlaceCamera(float(near.m_fieldX), float(near.m_fieldY));
     const CDisplaySettings& screen = GetDisplaySettings();
     const IsoPoint nearAt = view.MapToScreen(near.m_fieldX, near.m_fieldY);
-    ASSERT_TRUE(nearAt.x > 0 && nearAt.x < screen.screenWidth && nearAt.y > 0 && nearAt.y < screen.screenHeight);
+    ASSERT_TRUE(nearAt.x > 0 && nearAt.x < screen.screenWidth && nearAt.y > 0 &&
+                nearAt.y < screen.screenHeight);
     ASSERT_GT(view.MapToScreen(far.m_fieldX, far.m_fieldY).x, 4 * screen.screenWidth);
     EXPECT_EQ(queuedAt(near), 1);
     EXPECT_EQ(queuedAt(far), 0);
@@ -167,7 +168,8 @@ protected:
         g_pAniMgr = &m_anis;
         // Animation 40: one layer that holds for a second; 41 sounds as it starts.
         m_dir.WriteFile("0040.z5a", WriteAniFile(anitest::OneLayer({anitest::Hold(30)})));
-        m_dir.WriteFile("0041.z5a", WriteAniFile(anitest::OneLayer({anitest::Sound(0, 5), anitest::Hold(30)})));
+        m_dir.WriteFile("0041.z5a",
+                        WriteAniFile(anitest::OneLayer({anitest::Sound(0, 5), anitest::Hold(30)})));
     }
     void TearDown() override {
         m_map.Release();
@@ -228,7 +230,8 @@ TEST_F(CrowdedBlockTest, ObjectsPastTheCeilingAreNotMadeAndADroppedBlockFreesThe
     map.LoadWholeMap();
     ASSERT_NE(map.GetMapData(), nullptr) << (BoxTexts().empty() ? "" : BoxTexts().front());
     // The block's records (8 bytes each) and, within the ceiling, a picture of 16 bytes for each.
-    EXPECT_LE(meter.Peak(), size_t(kDefs) * 169 * 8 + FIELD_OBJECTS_MAX * 16 + (4u << 20)) << "bytes while loading";
+    EXPECT_LE(meter.Peak(), size_t(kDefs) * 169 * 8 + FIELD_OBJECTS_MAX * 16 + (4u << 20))
+        << "bytes while loading";
     CFieldObjectList& layer = map.GetMapData()->GroundLayer();
     EXPECT_EQ(layer.PictureCount(), FIELD_OBJECTS_MAX);
     const std::span<const FieldPicture> kept = layer.BlockPictures(0);

@@ -52,8 +52,9 @@ public:
     bool CheckLine(const CWorldLine& line, std::string* reason) const override {
         Talk t;
         if (ReadTalk(line, &t)) return true;
-        *reason = line.keyword +
-                  " WALKER NUMBER FUNCTION [SECONDS] (a four-digit number, a name under 64 bytes, 1-3600 seconds)";
+        *reason =
+            line.keyword +
+            " WALKER NUMBER FUNCTION [SECONDS] (a four-digit number, a name under 64 bytes, 1-3600 seconds)";
         return false;
     }
     void Start(CServerHall& hall) override {

@@ -228,8 +228,8 @@ public:
             if (!other) return;
             if (CServerHall::OnScreen(c.x, c.y, other->x, other->y)) return;
             EndBoth(hall, c, *other,
-                    c.name + " walked to " + std::to_string(c.x) + "," + std::to_string(c.y) + ", off the screen of " +
-                        other->name);
+                    c.name + " walked to " + std::to_string(c.x) + "," + std::to_string(c.y) +
+                        ", off the screen of " + other->name);
             hall.Tell(c, other->name + " is out of reach: the exchange ends.");
             hall.Tell(*other, c.name + " is out of reach: the exchange ends.");
             return;
@@ -237,8 +237,8 @@ public:
         const Bot& bot = m_bots[it->second.bot];
         if (CServerHall::OnScreen(c.x, c.y, bot.x, bot.y)) return;
         End(hall, c, it->second,
-            c.name + " walked to " + std::to_string(c.x) + "," + std::to_string(c.y) + ", off the screen of " +
-                bot.name);
+            c.name + " walked to " + std::to_string(c.x) + "," + std::to_string(c.y) +
+                ", off the screen of " + bot.name);
         hall.Tell(c, bot.name + " is out of reach: the exchange ends.");
     }
 
@@ -261,8 +261,8 @@ public:
         if (body.Failed() || sub != kInventoryMove) return true;
         for (const Offered& offer : it->second.offers)
             if (offer.slot == from) {
-                const std::string why =
-                    "the offered " + offer.name + " moved from slot " + std::to_string(from) + " (" + name + ")";
+                const std::string why = "the offered " + offer.name + " moved from slot " +
+                                        std::to_string(from) + " (" + name + ")";
                 CHallClient* other = it->second.peer ? hall.FindClientByCharId(it->second.peer) : nullptr;
                 if (other)
                     EndBoth(hall, c, *other, why);
@@ -328,8 +328,8 @@ private:
     }
 
     // The player's money offer (74/3: [u32 amount]), shown as Offer shows an item.
-    Taken OfferMoney(CServerHall& hall, CHallClient& c, Deal& deal, CPacketReader& body, const std::string& name,
-                     CHallClient* other = nullptr) {
+    Taken OfferMoney(CServerHall& hall, CHallClient& c, Deal& deal, CPacketReader& body,
+                     const std::string& name, CHallClient* other = nullptr) {
         const uint32_t amount = body.GetDword();
         if (body.Failed()) return Taken::CutShort;
         if (!Changeable(hall, c, deal, name)) return Taken::Yes;
@@ -345,8 +345,8 @@ private:
 
     // ---- An exchange between two players ----
 
-    Taken PlayerRequest(CServerHall& hall, CHallClient& c, CHallClient& other, uint8_t sub, CPacketReader& body,
-                        const std::string& name) {
+    Taken PlayerRequest(CServerHall& hall, CHallClient& c, CHallClient& other, uint8_t sub,
+                        CPacketReader& body, const std::string& name) {
         Deal& deal = m_deals[c.id];
         if (sub == 0) {
             PlayerBegin(hall, c, other, deal, name);
@@ -412,7 +412,8 @@ private:
         }
     }
 
-    void PlayerBegin(CServerHall& hall, CHallClient& c, CHallClient& other, Deal& deal, const std::string& name) {
+    void PlayerBegin(CServerHall& hall, CHallClient& c, CHallClient& other, Deal& deal,
+                     const std::string& name) {
         if (!hall.CheckDealReach(c, name, other.name, other.x, other.y)) return;
         const Deal& theirs = m_deals[other.id];
         if (theirs.open || other.tradingWith != 0) {

@@ -254,7 +254,8 @@ private:
         const int offsets[4][2] = {{0, SLIP_TILES}, {0, -SLIP_TILES}, {SLIP_TILES, 0}, {-SLIP_TILES, 0}};
         for (const auto& offset : offsets) {
             const int x = int(c.x) + offset[0], y = int(c.y) + offset[1];
-            if (x < 0 || y < 0 || x > 0xFFFF || y > 0xFFFF || !hall.World().Walkable(uint16_t(x), uint16_t(y)))
+            if (x < 0 || y < 0 || x > 0xFFFF || y > 0xFFFF ||
+                !hall.World().Walkable(uint16_t(x), uint16_t(y)))
                 continue;
             c.x = uint16_t(x);
             c.y = uint16_t(y);

@@ -37,7 +37,8 @@ bool ReadGuardian(const CWorldLine& line, Guardian* g) {
         if (!ReadServerNumber(line.args[2 + n], 0xFFFF, &tiles[n])) return false;
     g->x = uint16_t(tiles[0]);
     g->y = uint16_t(tiles[1]);
-    for (size_t k = 0; k < kPosts; ++k) g->posts[k] = {uint16_t(tiles[2 + 2 * k]), uint16_t(tiles[3 + 2 * k])};
+    for (size_t k = 0; k < kPosts; ++k)
+        g->posts[k] = {uint16_t(tiles[2 + 2 * k]), uint16_t(tiles[3 + 2 * k])};
     g->club = RestAfter(line.rest, int(kWords));
     return !g->club.empty();
 }
@@ -49,8 +50,9 @@ public:
     bool CheckLine(const CWorldLine& line, std::string* reason) const override {
         Guardian g;
         if (!ReadGuardian(line, &g))
-            *reason = "a club's guardian is 'club-guardian RESOURCE NAME X Y X1 Y1 X2 Y2 X3 Y3 X4 Y4 CLUB' (a "
-                      "monster resource, 2100000-2199999)";
+            *reason =
+                "a club's guardian is 'club-guardian RESOURCE NAME X Y X1 Y1 X2 Y2 X3 Y3 X4 Y4 CLUB' (a "
+                "monster resource, 2100000-2199999)";
         return reason->empty();
     }
 
@@ -97,7 +99,8 @@ public:
         if (body.Failed()) return Taken::CutShort;
         const std::string name = std::to_string(code) + "/" + std::to_string(sub);
         if (sub != kMoveSubCode) {
-            hall.Refuse(c, name, CHallRule::NotServed, "sub-code " + std::to_string(sub) + " of a guardian's move");
+            hall.Refuse(c, name, CHallRule::NotServed,
+                        "sub-code " + std::to_string(sub) + " of a guardian's move");
             return Taken::Yes;
         }
         const std::string club = hall.ClubNameOf(c.name);
@@ -110,15 +113,16 @@ public:
             return Taken::Yes;
         }
         if (post < 1 || post > kPosts) {
-            hall.Refuse(c, name, CHallRule::NoGuardian,
-                        g->name + " has no post " + std::to_string(post) + " (1-" + std::to_string(kPosts) + ")");
+            hall.Refuse(
+                c, name, CHallRule::NoGuardian,
+                g->name + " has no post " + std::to_string(post) + " (1-" + std::to_string(kPosts) + ")");
             return Taken::Yes;
         }
         g->x = g->posts[post - 1].first;
         g->y = g->posts[post - 1].second;
         hall.LogRequest(c, name,
-                        "moves " + g->name + " to post " + std::to_string(post) + " at " + std::to_string(g->x) +
-                            "," + std::to_string(g->y));
+                        "moves " + g->name + " to post " + std::to_string(post) + " at " +
+                            std::to_string(g->x) + "," + std::to_string(g->y));
         CCharMoveOrder order;
         order.m_charId = g->id;
         order.m_speed = CServerHall::WALK_SPEED;

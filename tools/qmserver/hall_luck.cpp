@@ -411,8 +411,8 @@ private:
         const Stake& s = m_players[it->second.bot];
         if (!CServerHall::OnScreen(c.x, c.y, s.x, s.y))
             End(hall, c, it->second,
-                "the player walked to " + std::to_string(c.x) + "," + std::to_string(c.y) + ", off the screen of " +
-                    s.player,
+                "the player walked to " + std::to_string(c.x) + "," + std::to_string(c.y) +
+                    ", off the screen of " + s.player,
                 true);
     }
 

@@ -175,7 +175,8 @@ private:
         hall.Send(c, WriteDepositFee(kFee));
     }
 
-    Taken StorageRequest(CServerHall& hall, CHallClient& c, uint32_t npcId, uint8_t action, CPacketReader& body) {
+    Taken StorageRequest(CServerHall& hall, CHallClient& c, uint32_t npcId, uint8_t action,
+                         CPacketReader& body) {
         const std::string name = "5/6/" + std::to_string(action);
         switch (action) {
             case 0:

@@ -456,11 +456,11 @@ bool CServerHall::CheckDealReach(const CHallClient& c, const std::string& name, 
     if (OnScreen(c.x, c.y, x, y)) return true;
     const int dx = int(x) - int(c.x), dy = int(y) - int(c.y);
     return Refuse(c, name, CHallRule::OutOfReach,
-                  who + " at " + std::to_string(x) + "," + std::to_string(y) + " is off the screen of the player at " +
-                      std::to_string(c.x) + "," + std::to_string(c.y) + " (" + std::to_string(std::abs(dx + dy)) +
-                      " tiles across it, " + std::to_string(std::abs(dy - dx)) + " down it; " +
-                      std::to_string(SCREEN_HALF_ACROSS) + " and " + std::to_string(SCREEN_HALF_DOWN) +
-                      " at the most)");
+                  who + " at " + std::to_string(x) + "," + std::to_string(y) +
+                      " is off the screen of the player at " + std::to_string(c.x) + "," +
+                      std::to_string(c.y) + " (" + std::to_string(std::abs(dx + dy)) + " tiles across it, " +
+                      std::to_string(std::abs(dy - dx)) + " down it; " + std::to_string(SCREEN_HALF_ACROSS) +
+                      " and " + std::to_string(SCREEN_HALF_DOWN) + " at the most)");
 }
 
 bool CServerHall::NpcInReach(const CHallClient& c, uint32_t npcId) const {

@@ -1,4 +1,3 @@
-#include "ui/message_box.h"
 #include "windows/community/chat_log_list.h"
 
 #include <algorithm>
@@ -8,6 +7,7 @@
 #include "data/text_tables.h"
 #include "net/game_session.h"
 #include "platform/paths.h"
+#include "ui/message_box.h"
 #include "windows/community/chat_log_files.h"
 #include "windows/community/community_draw.h"
 #include "windows/community/one_to_one_chat_window.h"

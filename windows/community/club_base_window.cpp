@@ -1184,8 +1184,8 @@ void CClubBaseWindow::RunPopupEntry(int32_t entry) {
         case 5:
             // The box carries the member's name: each question answers for
             // the member it was opened on.
-            if (CMessageBox* box = m_questions.Keep(AskCommunityQuestion(this, 
-                    GetTableText(kClubBaseTexts, kRowExpel), GetPort(), CLUB_BOX_EXPEL))) {
+            if (CMessageBox* box = m_questions.Keep(AskCommunityQuestion(
+                    this, GetTableText(kClubBaseTexts, kRowExpel), GetPort(), CLUB_BOX_EXPEL))) {
                 box->SetNotifyText(m.name);
                 box->CentreOnScreen();
                 HoldWhileAsking(this, box, {GetButton(kClubBaseClose)});
@@ -1244,8 +1244,8 @@ void CClubBaseWindow::ClickPage(int32_t button, int32_t x, int32_t y) {
             if ((master || HasPermission(kFlagHomepage)) && kHomepageField.Contains(lx, ly)) return focus(2);
             if (master && kEmblemSquare.Contains(lx, ly)) {
                 if (!(m_permissions & kClubBitEmblem)) {
-                    ShowCommunityNotice(this, 
-                        FormatTableText(GetTableText(kClubBaseTexts, kRowNoEmblemBit), {10}).c_str());
+                    ShowCommunityNotice(
+                        this, FormatTableText(GetTableText(kClubBaseTexts, kRowNoEmblemBit), {10}).c_str());
                     return;
                 }
                 CCharData* data = PlayerData();

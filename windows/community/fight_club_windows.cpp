@@ -405,8 +405,9 @@ bool CFightClubWaitWin::OnControlEvent(int32_t button, int32_t x, int32_t y, CBa
 
 void CFightClubWaitWin::AskToLeaveQueue() {
     // The question holds the window: no second one is asked under it.
-    HoldWhileAsking(this, m_leaveQuestion.Keep(AskToLeave(this, GetTableText(kFightClubTexts, m_family.confirmRow),
-                                                          GetPort(), m_family.boxId)));
+    HoldWhileAsking(this,
+                    m_leaveQuestion.Keep(AskToLeave(this, GetTableText(kFightClubTexts, m_family.confirmRow),
+                                                    GetPort(), m_family.boxId)));
 }
 
 bool CFightClubWaitWin::OnDoubleClick(int32_t button, int32_t x, int32_t y, CBaseWindow* control) {

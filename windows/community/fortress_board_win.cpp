@@ -259,10 +259,11 @@ void CFortressBoardWin::Proclaim() {
         return;
     }
     // The question holds the board: no second one is asked under it.
-    HoldWhileAsking(this,
-                    m_question.Keep(AskCommunityQuestion(this, GetTableText(kFortressBoardTexts, kRowAskProclaim),
-                                                         GetPort(), FORTRESS_BOX_PROCLAIM)),
-                    {m_close.GetAs<CBaseWindow>()});
+    HoldWhileAsking(
+        this,
+        m_question.Keep(AskCommunityQuestion(this, GetTableText(kFortressBoardTexts, kRowAskProclaim),
+                                             GetPort(), FORTRESS_BOX_PROCLAIM)),
+        {m_close.GetAs<CBaseWindow>()});
 }
 
 bool CFortressBoardWin::Hide() {

@@ -508,8 +508,9 @@ bool CATSAccountWin::RequestFits() const {
 }
 
 void CATSAccountWin::RefuseTransfer() {
-    if (CMessageBox* box = ShowFeatureOkBox(
-            this, GetTableTextOr(kAtsAccountTexts, kAtsAccountTooManyRow, "Too many items for one transfer: send fewer at a time.")))
+    if (CMessageBox* box =
+            ShowFeatureOkBox(this, GetTableTextOr(kAtsAccountTexts, kAtsAccountTooManyRow,
+                                                  "Too many items for one transfer: send fewer at a time.")))
         box->CentreOnScreen();
 }
 

@@ -595,8 +595,8 @@ bool CUserStoreWindow::SetItems(const UserStoreRecord* records, size_t count) {
 }
 
 bool CUserStoreWindow::OnOpenResult(bool success, const char* text) {
-    ShowFeatureOkBox(this, text && text[0] ? text
-                                     : GetTableText(kUserStoreTexts, success ? kOpenedRow : kNotOpenedRow));
+    ShowFeatureOkBox(
+        this, text && text[0] ? text : GetTableText(kUserStoreTexts, success ? kOpenedRow : kNotOpenedRow));
     if (!success) Reset();
     return true;
 }

@@ -124,9 +124,9 @@ bool CFieldObject::Update() {
     const bool updated = CAniObject::Update();
     // How far the frame just shown reaches from the screen point.
     if (m_kind == ANI_KIND_ANIMATION && m_bounds.right > m_bounds.left && m_bounds.bottom > m_bounds.top) {
-        const int64_t reach = std::max({int64_t(m_screenX) - m_bounds.left, int64_t(m_bounds.right) - m_screenX,
-                                        int64_t(m_screenY) - m_bounds.top, int64_t(m_bounds.bottom) - m_screenY,
-                                        int64_t(0)});
+        const int64_t reach =
+            std::max({int64_t(m_screenX) - m_bounds.left, int64_t(m_bounds.right) - m_screenX,
+                      int64_t(m_screenY) - m_bounds.top, int64_t(m_bounds.bottom) - m_screenY, int64_t(0)});
         m_reach = int32_t(std::min<int64_t>(std::max<int64_t>(m_reach, reach), INT32_MAX));
     }
     m_reachKnown = 1;
@@ -213,7 +213,8 @@ size_t CFieldObjectList::SetBlockPictures(int32_t block, std::vector<FieldPictur
                            [&](const PictureShelf& s) { return s.block == block; });
     const int32_t had = it == m_pictureShelves.end() ? 0 : int32_t(it->pictures.size());
     std::erase_if(pictures, [](const FieldPicture& p) { return !p.m_pImage; });
-    while (Held() - had + int64_t(pictures.size()) > FIELD_OBJECTS_MAX && SpareCount() > 0) DeleteOldestSpare();
+    while (Held() - had + int64_t(pictures.size()) > FIELD_OBJECTS_MAX && SpareCount() > 0)
+        DeleteOldestSpare();
     const int64_t room = std::max<int64_t>(0, FIELD_OBJECTS_MAX - (Held() - had));
     if (int64_t(pictures.size()) > room) {
         pictures.resize(size_t(room));

@@ -36,8 +36,8 @@
 namespace chartest {
 
 inline constexpr uint32_t kCharAni = 100;
-inline constexpr uint32_t kPlayerRes = CHAR_PLAYER_BASE;        // rows 0-15
-inline constexpr uint32_t kMonsterRes = CHAR_MONSTER_BASE + 1;  // row 1: a monster
+inline constexpr uint32_t kPlayerRes = CHAR_PLAYER_BASE;         // rows 0-15
+inline constexpr uint32_t kMonsterRes = CHAR_MONSTER_BASE + 1;   // row 1: a monster
 inline constexpr uint32_t kGuardianRes = CHAR_MONSTER_BASE + 3;  // row 3: a club's guardian
 inline constexpr uint32_t kNpcRes = CHAR_NPC_BASE;
 

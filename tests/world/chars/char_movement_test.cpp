@@ -396,7 +396,8 @@ TEST_F(CharMovementTest, APlayerPlacedWhileHeWalksEndsHisWalkWherePlaced) {
         WalkOut(player, 200);
         EXPECT_EQ(player->GetData()->m_motion, MOTION_STAND);
         EXPECT_EQ(player->GetMapPoint(), std::make_pair(20, 30));
-        for (const auto& report : Sent("51")) EXPECT_EQ(std::make_pair(report[0], report[1]), std::make_pair(20, 30));
+        for (const auto& report : Sent("51"))
+            EXPECT_EQ(std::make_pair(report[0], report[1]), std::make_pair(20, 30));
     }
 }
 
