@@ -970,10 +970,14 @@ TEST_F(QmServerRefusalTest, ADealWalkedOutOfAtEachStepEndsAsItsCancelDoes) {
         Bytes m = ann.ReceiveCode(c.code);
         while (!m.empty() && !c.close.empty() && m != c.close) m = ann.ReceiveCode(c.code);
         EXPECT_FALSE(m.empty());
-        if (!c.close.empty()) EXPECT_EQ(m, c.close);
+        if (!c.close.empty()) {
+            EXPECT_EQ(m, c.close);
+        }
         // A window closed with the map: the notice shows once the map is
         // loaded again where he stands.
-        if (c.code == 21) ASSERT_TRUE(ann.Send(Bytes{57}));
+        if (c.code == 21) {
+            ASSERT_TRUE(ann.Send(Bytes{57}));
+        }
         const Bytes told = ann.ReceiveCode(10);
         ASSERT_GE(told.size(), 2u);
         EXPECT_EQ(told[1], 17);
