@@ -16,7 +16,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
           "SCREEN_WIDTH", "MISSING", "WALK_VELOCITY", "FILLER", ""}) {
         char text[16];
         ini.ReadIniString(key, text, sizeof text, "");
-        sink = sink + float(ini.ReadIniLong(key, 1) + ini.ReadIniInt(key, 2) + text[0]) +
+        // Added as floats: two large values read from the file would overflow an int.
+        sink = sink + float(ini.ReadIniLong(key, 1)) + float(ini.ReadIniInt(key, 2)) + float(text[0]) +
                ini.ReadIniFloat(key, 0.f);
     }
     (void)sink;
