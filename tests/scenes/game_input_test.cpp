@@ -2054,107 +2054,106 @@ public:
     static inline int32_t pictures = 0;
 };
 
-TEST_F(GameInputTest, TheAlbumFramesTakesAndEditsAPicture) {
-    RegisterWindowClass("Pet_Album_Edit_Window", [] { return static_cast<CBaseWindow*>(new AlbumEdit); });
-    RegisterWindowClass("Pet_Album_View_Window", [] { return static_cast<CBaseWindow*>(new AlbumView); });
-    // The album's pictures: any small animation will do.
-    qmtest::TableBuilder names(1, 2);
-    names.Text(0).U32(1).Set(0, 0, "Pet_Album_Interface").Set(1, 0, 596);
-    m_db.Write(PLAY_NAME_TABLE_FILE, names);
-    ASSERT_TRUE(m_play.Init());
-    AlbumView::pictures = 3;
-    CChar* player = nullptr;
-    WorldScene* scene = SceneWithPlayer(&player);
-    auto* edit = dynamic_cast<AlbumEdit*>(scene->Windows().Get("Pet_Album_Edit_Window"));
-    ASSERT_NE(edit, nullptr);
+// A scene with a player and the album's windows, three pictures stored.
+class GameAlbumTest : public GameInputTest {
+protected:
+    void SetUp() override {
+        GameInputTest::SetUp();
+        RegisterWindowClass("Pet_Album_Edit_Window", [] { return static_cast<CBaseWindow*>(new AlbumEdit); });
+        RegisterWindowClass("Pet_Album_View_Window", [] { return static_cast<CBaseWindow*>(new AlbumView); });
+        // The album's pictures: any small animation will do.
+        qmtest::TableBuilder names(1, 2);
+        names.Text(0).U32(1).Set(0, 0, "Pet_Album_Interface").Set(1, 0, 596);
+        m_db.Write(PLAY_NAME_TABLE_FILE, names);
+        ASSERT_TRUE(m_play.Init());
+        AlbumView::pictures = 3;
+        CChar* player = nullptr;
+        m_scene = SceneWithPlayer(&player);
+        m_edit = dynamic_cast<AlbumEdit*>(m_scene->Windows().Get("Pet_Album_Edit_Window"));
+        ASSERT_NE(m_edit, nullptr);
+    }
+    WorldScene* m_scene = nullptr;
+    AlbumEdit* m_edit = nullptr;
+};
+
+TEST_F(GameAlbumTest, TheAlbumFramesTakesAndEditsAPicture) {
     const CDisplaySettings& screen = GetDisplaySettings();
 
     // Framing starts with the mouse on the frame's middle.
-    ASSERT_TRUE(scene->StartAlbumCapture());
-    EXPECT_EQ(scene->GetAlbumMode(), 1);
-    EXPECT_EQ(m_driver.Input().m_mouseX, scene->GetAlbumFrameLeft() + 374 / 2);
+    ASSERT_TRUE(m_scene->StartAlbumCapture());
+    EXPECT_EQ(m_scene->GetAlbumMode(), 1);
+    EXPECT_EQ(m_driver.Input().m_mouseX, m_scene->GetAlbumFrameLeft() + 374 / 2);
     // The frame follows the mouse but never leaves the screen, however far it goes.
     m_driver.Input().SetMousePos(m_driver.Input().m_mouseX + 5000, m_driver.Input().m_mouseY - 5000);
-    scene->UpdateAlbumFraming();
-    EXPECT_EQ(scene->GetAlbumFrameLeft(), screen.screenWidth - 374);
-    EXPECT_EQ(scene->GetAlbumFrameTop(), 0);
+    m_scene->UpdateAlbumFraming();
+    EXPECT_EQ(m_scene->GetAlbumFrameLeft(), screen.screenWidth - 374);
+    EXPECT_EQ(m_scene->GetAlbumFrameTop(), 0);
     // Backspace switches the option, Page Up grows the frame (held on the screen).
     Key(plat::VK_BACK);
     Key(plat::VK_PRIOR);
-    scene->ProcessInput();
-    EXPECT_TRUE(scene->GetAlbumOption());
-    EXPECT_EQ(scene->GetAlbumFrameWidth(), 394);
-    EXPECT_EQ(scene->GetAlbumFrameLeft() + 394, screen.screenWidth);
+    m_scene->ProcessInput();
+    EXPECT_TRUE(m_scene->GetAlbumOption());
+    EXPECT_EQ(m_scene->GetAlbumFrameWidth(), 394);
+    EXPECT_EQ(m_scene->GetAlbumFrameLeft() + 394, screen.screenWidth);
     EXPECT_TRUE(QueuedKeys().empty());
 
     // A press takes the picture: mode 2 lasts one drawn frame.
     m_driver.Input().PushInputEvent(INPUT_MOUSE, m_driver.Clock().Milliseconds(), MOUSE_LDOWN, 400, 300, 0);
-    scene->ProcessInput();
-    EXPECT_EQ(scene->GetAlbumMode(), 2);
-    scene->Draw();
-    EXPECT_EQ(scene->GetAlbumMode(), 3);
-    EXPECT_TRUE(edit->IsVisibleInTree());
+    m_scene->ProcessInput();
+    EXPECT_EQ(m_scene->GetAlbumMode(), 2);
+    m_scene->Draw();
+    EXPECT_EQ(m_scene->GetAlbumMode(), 3);
+    EXPECT_TRUE(m_edit->IsVisibleInTree());
 
     // Escape with a new picture in the edit window: framing again; with a stored one: the field.
     Key(plat::VK_ESCAPE);
-    scene->ProcessInput();
-    EXPECT_EQ(scene->GetAlbumMode(), 1);
-    EXPECT_FALSE(edit->IsVisibleInTree());
-    scene->SetAlbumMode(3);
-    edit->named = true;
+    m_scene->ProcessInput();
+    EXPECT_EQ(m_scene->GetAlbumMode(), 1);
+    EXPECT_FALSE(m_edit->IsVisibleInTree());
+    m_scene->SetAlbumMode(3);
+    m_edit->named = true;
     Key(plat::VK_ESCAPE);
-    scene->ProcessInput();
-    EXPECT_EQ(scene->GetAlbumMode(), 0);
-    scene->SetAlbumMode(1);
+    m_scene->ProcessInput();
+    EXPECT_EQ(m_scene->GetAlbumMode(), 0);
+    m_scene->SetAlbumMode(1);
     Key(plat::VK_ESCAPE);
-    scene->ProcessInput();
-    EXPECT_EQ(scene->GetAlbumMode(), 0) << "Escape in framing goes back to the field";
+    m_scene->ProcessInput();
+    EXPECT_EQ(m_scene->GetAlbumMode(), 0) << "Escape in framing goes back to the field";
 
     // A full album: the warning, and no framing.
     AlbumView::pictures = 1000;
-    EXPECT_FALSE(scene->StartAlbumCapture());
-    EXPECT_EQ(scene->GetAlbumMode(), 0);
+    EXPECT_FALSE(m_scene->StartAlbumCapture());
+    EXPECT_EQ(m_scene->GetAlbumMode(), 0);
     CBaseWindow* warning = m_driver.Mgr().FindWindowByName("Album_Warning_Message");
     ASSERT_NE(warning, nullptr);
     EXPECT_TRUE(warning->IsVisibleInTree());
     warning->Hide();
-    EXPECT_FALSE(scene->StartAlbumCapture());
+    EXPECT_FALSE(m_scene->StartAlbumCapture());
     EXPECT_EQ(m_driver.Mgr().FindWindowByName("Album_Warning_Message"), warning) << "the same box again";
     EXPECT_TRUE(warning->IsVisibleInTree());
 }
 
 // The picture is the one framed where the press lands, whether the pointer
 // rested there first or came in the same instant as the press.
-TEST_F(GameInputTest, TheAlbumTakesThePictureFramedWhereThePressLands) {
-    RegisterWindowClass("Pet_Album_Edit_Window", [] { return static_cast<CBaseWindow*>(new AlbumEdit); });
-    RegisterWindowClass("Pet_Album_View_Window", [] { return static_cast<CBaseWindow*>(new AlbumView); });
-    qmtest::TableBuilder names(1, 2);
-    names.Text(0).U32(1).Set(0, 0, "Pet_Album_Interface").Set(1, 0, 596);
-    m_db.Write(PLAY_NAME_TABLE_FILE, names);
-    ASSERT_TRUE(m_play.Init());
-    AlbumView::pictures = 3;
-    CChar* player = nullptr;
-    WorldScene* scene = SceneWithPlayer(&player);
-    auto* edit = dynamic_cast<AlbumEdit*>(scene->Windows().Get("Pet_Album_Edit_Window"));
-    ASSERT_NE(edit, nullptr);
+TEST_F(GameAlbumTest, TheAlbumTakesThePictureFramedWhereThePressLands) {
     for (const bool rested : {true, false}) {
         SCOPED_TRACE(rested ? "after a rest" : "in the instant of the move");
-        ASSERT_TRUE(scene->StartAlbumCapture());
-        DrawnFrame(scene);
-        const int32_t left = scene->GetAlbumFrameLeft(), top = scene->GetAlbumFrameTop();
+        ASSERT_TRUE(m_scene->StartAlbumCapture());
+        DrawnFrame(m_scene);
+        const int32_t left = m_scene->GetAlbumFrameLeft(), top = m_scene->GetAlbumFrameTop();
         const plat::LParam at =
             plat::MakeLParam(m_driver.Input().m_mouseX - 100, m_driver.Input().m_mouseY - 50);
         plat::PostMessage(plat::WM_MOUSEMOVE, 0, at);
-        if (rested) DrawnFrame(scene);
+        if (rested) DrawnFrame(m_scene);
         plat::PostMessage(plat::WM_LBUTTONDOWN, plat::MK_LBUTTON, at);
         plat::PostMessage(plat::WM_LBUTTONUP, 0, at);
         ProgramFrame();
-        ASSERT_EQ(scene->GetAlbumMode(), 2) << "the press takes the picture";
-        EXPECT_EQ(scene->GetAlbumFrameLeft(), left - 100);
-        EXPECT_EQ(scene->GetAlbumFrameTop(), top - 50);
-        scene->Draw();
-        edit->Hide();
-        scene->SetAlbumMode(0);
+        ASSERT_EQ(m_scene->GetAlbumMode(), 2) << "the press takes the picture";
+        EXPECT_EQ(m_scene->GetAlbumFrameLeft(), left - 100);
+        EXPECT_EQ(m_scene->GetAlbumFrameTop(), top - 50);
+        m_scene->Draw();
+        m_edit->Hide();
+        m_scene->SetAlbumMode(0);
     }
 }
 

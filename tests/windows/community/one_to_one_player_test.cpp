@@ -17,6 +17,7 @@
 #include "tests/support/box_typing.h"
 #include "tests/support/player_clicks.h"
 #include "tests/support/temp_dir.h"
+#include "tests/ui/test_windows.h"
 #include "tests/windows/community/club_fixture.h"
 #include "ui/button.h"
 #include "ui/message_box.h"
@@ -453,6 +454,42 @@ protected:
         m_driver.Frame(2);
     }
 
+    // Another player's buddy request, as the server's message brings it.
+    void BuddyRequestFrom(const char* name) {
+        auto entry = std::make_unique<CSceneEntryMsg>(MSG_SCENE_ENTRY_107);
+        entry->Set(name, (std::string(name) + "M").c_str(), 2000003, 2);
+        PostMessageToPort(0, m_window->GetPort(), 0, MSG_SCENE_ENTRY_107, std::move(entry), nullptr);
+        m_driver.Frame();
+    }
+    // The box shown that asks about the player's request, or null.
+    CMessageBox* QuestionAbout(const char* name) {
+        const std::string question = std::string(name) + "14/371";
+        for (CMsgObject* w : m_driver.Mgr().Children()) {
+            auto* box = dynamic_cast<CMessageBox*>(w);
+            if (!box || !box->IsDrawOn()) continue;
+            std::string text;
+            for (const auto& run : box->Text().Row(0)) text += run.text;
+            if (text == question) return box;
+        }
+        return nullptr;
+    }
+    void Answer(const char* name, bool ok) {
+        CMessageBox* box = QuestionAbout(name);
+        if (!box) {
+            ADD_FAILURE() << "no box asks about " << name;
+            return;
+        }
+        qmtest::PlayerClickButton(m_driver, ok ? box->GetOkButton() : box->GetCancelButton());
+        m_driver.Frame(2);
+    }
+    static Bytes Accepted(const char* name) {
+        return Request(55, 3) + Text(std::string(name) + "M") + Text(name) + qmreq::U32(2000003) +
+               Bytes{2};
+    }
+    static Bytes Refused(const char* name) {
+        return Request(55, 4) + Text(std::string(name) + "M") + Text(name);
+    }
+
     CQMMessengerWindow* m_window = nullptr;
     CQMMEditWin* m_edit = nullptr;
     CQMMEditBox* m_box = nullptr;
@@ -519,52 +556,52 @@ TEST_F(MessengerPlayerTest, AnInvitationsAnswerGoesToTheServerFreesItsSlotAndClo
 // another player's request; once answered, the same player's next request
 // shows a box again.
 TEST_F(MessengerPlayerTest, EachRequestsBoxAnswersItsOwnPlayer) {
-    auto request = [this](const char* name) {
-        auto entry = std::make_unique<CSceneEntryMsg>(MSG_SCENE_ENTRY_107);
-        entry->Set(name, (std::string(name) + "M").c_str(), 2000003, 2);
-        PostMessageToPort(0, m_window->GetPort(), 0, MSG_SCENE_ENTRY_107, std::move(entry), nullptr);
-        m_driver.Frame();
-    };
-    auto answer = [this](const char* name, bool ok) {
-        const std::string question = std::string(name) + "14/371";
-        for (CMsgObject* w : m_driver.Mgr().Children()) {
-            auto* box = dynamic_cast<CMessageBox*>(w);
-            if (!box || !box->IsDrawOn()) continue;
-            std::string text;
-            for (const auto& run : box->Text().Row(0)) text += run.text;
-            if (text != question) continue;
-            qmtest::PlayerClickButton(m_driver, ok ? box->GetOkButton() : box->GetCancelButton());
-            m_driver.Frame(2);
-            return;
-        }
-        ADD_FAILURE() << "no box asks about " << name;
-    };
-    auto accepted = [](const char* name) {
-        return Request(55, 3) + Text(std::string(name) + "M") + Text(name) + qmreq::U32(2000003) + Bytes{2};
-    };
-    auto refused = [](const char* name) {
-        return Request(55, 4) + Text(std::string(name) + "M") + Text(name);
-    };
     auto toggleTwice = [this] {
         m_window->Hide();
         m_window->Show();
         m_driver.Frame();
     };
     // One request, the messenger shown again before OK.
-    request("Bo");
+    BuddyRequestFrom("Bo");
     toggleTwice();
-    answer("Bo", true);
-    EXPECT_EQ(Asked(), std::vector<Bytes>{accepted("Bo")});
+    Answer("Bo", true);
+    EXPECT_EQ(Asked(), std::vector<Bytes>{Accepted("Bo")});
     // Answered: Bo's next request shows a box again.
-    request("Bo");
+    BuddyRequestFrom("Bo");
     EXPECT_EQ(BoxTexts(), std::vector<std::string>{"Bo14/371"});
     // Two requesters, the messenger shown again between them.
     toggleTwice();
-    request("Cy");
-    answer("Cy", false);
-    answer("Bo", true);
-    EXPECT_EQ(Asked(), (std::vector<Bytes>{refused("Cy"), accepted("Bo")}));
+    BuddyRequestFrom("Cy");
+    Answer("Cy", false);
+    Answer("Bo", true);
+    EXPECT_EQ(Asked(), (std::vector<Bytes>{Refused("Cy"), Accepted("Bo")}));
     EXPECT_TRUE(BoxTexts().empty());
+}
+
+// Another player's request asks in a box of its own: the windows that close
+// while it stands, the messenger among them and one whose own question goes
+// with it, leave it up and unanswered, and it still answers its player.
+TEST_F(MessengerPlayerTest, AnotherPlayersQuestionStaysWhenOtherWindowsClose) {
+    BuddyRequestFrom("Bo");
+    CMessageBox* question = QuestionAbout("Bo");
+    ASSERT_NE(question, nullptr);
+    auto* other = m_driver.Add(new uitest::TestWindow("OtherWindow"));
+    other->Show();
+    other->SetActive(true, false);
+    CMessageBox* itsOwn = ShowOkBox(other, "its own notice");
+    ASSERT_NE(itsOwn, nullptr);
+    m_driver.Frame();
+    other->Hide();
+    m_driver.Frame();
+    EXPECT_FALSE(itsOwn->IsDrawOn()) << "a window's own box goes with it";
+    EXPECT_TRUE(question->IsDrawOn()) << "the other window took the question";
+    m_window->Hide();
+    m_edit->Hide();
+    m_driver.Frame();
+    EXPECT_TRUE(question->IsDrawOn()) << "the messenger took the question";
+    EXPECT_TRUE(Asked().empty()) << "the question was answered as it closed";
+    Answer("Bo", true);
+    EXPECT_EQ(Asked(), std::vector<Bytes>{Accepted("Bo")});
 }
 
 // The server's updates rebuild the rows while the player answers the
