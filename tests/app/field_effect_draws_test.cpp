@@ -5,7 +5,11 @@
 // pieces show, the same instant is drawn twice, once as it is and once with
 // the pieces hidden; around each piece the two pictures differ where the
 // piece shows. A piece drawn under the ground or the field's objects leaves
-// both pictures alike.
+// both pictures alike. The characters but the caster and the dummy are left
+// out of both pictures: where the random pieces come to hover rests on every
+// draw from the one random stream, the characters' idle replays among them,
+// so one more monster on the field may bring a piece behind a bystander,
+// where it is rightly hidden.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -26,6 +30,7 @@
 #include "tests/app/field_program.h"
 #include "tests/app/sample_field.h"
 #include "world/chars/char.h"
+#include "world/chars/char_controller.h"
 #include "world/chars/char_mgr.h"
 
 namespace {
@@ -70,10 +75,6 @@ class FieldEffectDrawsTest : public FieldProgramTest {};
 TEST_F(FieldEffectDrawsTest, ThePiecesOfEachEffectShowOverTheField) {
     for (CServerWalker& walker : m_world.walkers) walker.loop.resize(1);
     DummyBesideTheStart(m_world);
-    // The club's guardian stays out: with one more monster in the field the
-    // hover volley's orbs come to hover elsewhere, one behind the NPCs beside
-    // the start, where a piece is rightly hidden.
-    std::erase_if(m_world.lines, [](const CWorldLine& l) { return l.keyword == "club-guardian"; });
     const uint32_t dummyId = WalkerId(m_world, "Dummy");
     ASSERT_NE(dummyId, 0u) << "the sample world has a dummy";
 
@@ -144,7 +145,8 @@ TEST_F(FieldEffectDrawsTest, ThePiecesOfEachEffectShowOverTheField) {
     std::vector<std::vector<std::pair<IsoPoint, int>>> seen(std::size(cases));
     size_t at = 0;
     int frame = 0, stage = 0;
-    std::vector<CWeakRef> pieces;  // hidden for a frame
+    std::vector<CWeakRef> pieces;               // hidden for a frame
+    std::vector<CWeakRef> bystanders, sayings;  // hidden for two, with their speech bubbles
     std::vector<IsoPoint> points;
     qmtest::RgbImage asItIs;
     EXPECT_EQ(Run(
@@ -155,18 +157,29 @@ TEST_F(FieldEffectDrawsTest, ThePiecesOfEachEffectShowOverTheField) {
                       if (at == 0 && frame == 0 && !FieldQuiet()) return false;
                       const Case& c = cases[at];
                       if (frame++ == 0) {
-                          // The walkers' signs, which stand where the pieces gather
+                          // The characters' signs, which stand where the pieces gather
                           // above the caster, are taken off.
-                          for (size_t n = 0; n < m_world.walkers.size(); ++n)
-                              if (CChar* w = g_pCharMgr->GetChar(CServerHall::FIRST_WALKER_ID + uint32_t(n)))
-                                  w->m_signText[0] = 0;
+                          g_pCharMgr->ForEachChar([](CChar* ch) { ch->m_signText[0] = 0; });
                           std::srand(48);
                           UseSkillOn(g_pCharMgr->GetPlayer(), g_pCharMgr->GetChar(dummyId), SkillOf(c.effect),
                                      12, 0, c.entries, 5000);
                       }
                       if (stage == 0 && !c.pieces().empty()) {
-                          // The next frame is drawn at this frame's time.
+                          // The next frame is drawn at this frame's time, without
+                          // the bystanders and their speech bubbles.
                           m_stepper.m_frameMs = 0;
+                          g_pCharMgr->ForEachChar([&](CChar* ch) {
+                              if (ch == g_pCharMgr->GetPlayer() || ch == g_pCharMgr->GetChar(dummyId) ||
+                                  !ch->GetData() || ch->GetData()->m_hideByte2)
+                                  return;
+                              ch->GetData()->m_hideByte2 = 1;
+                              bystanders.emplace_back(ch);
+                              CBaseWindow* said = ch->GetAction() ? ch->GetAction()->SpeechWindow() : nullptr;
+                              if (said && said->IsDrawOn()) {
+                                  said->Hide();
+                                  sayings.emplace_back(said);
+                              }
+                          });
                           stage = 1;
                       } else if (stage == 1) {
                           // This frame's picture; the pieces are hidden for the next.
@@ -182,6 +195,13 @@ TEST_F(FieldEffectDrawsTest, ThePiecesOfEachEffectShowOverTheField) {
                           const qmtest::RgbImage hidden = Shown();
                           for (const CWeakRef& p : pieces)
                               if (auto* object = p.GetAs<CAniObject>()) object->m_hidden = 0;
+                          for (const CWeakRef& b : bystanders)
+                              if (auto* ch = b.GetAs<CChar>(); ch && ch->GetData())
+                                  ch->GetData()->m_hideByte2 = 0;
+                          for (const CWeakRef& w : sayings)
+                              if (auto* said = w.GetAs<CBaseWindow>()) said->Show();
+                          sayings.clear();
+                          bystanders.clear();
                           m_stepper.m_frameMs = kFrameMs;
                           for (const IsoPoint& p : points)
                               seen[at].push_back({p, DifferingAround(asItIs, hidden, p.x, p.y)});

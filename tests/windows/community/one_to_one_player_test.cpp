@@ -483,8 +483,7 @@ protected:
         m_driver.Frame(2);
     }
     static Bytes Accepted(const char* name) {
-        return Request(55, 3) + Text(std::string(name) + "M") + Text(name) + qmreq::U32(2000003) +
-               Bytes{2};
+        return Request(55, 3) + Text(std::string(name) + "M") + Text(name) + qmreq::U32(2000003) + Bytes{2};
     }
     static Bytes Refused(const char* name) {
         return Request(55, 4) + Text(std::string(name) + "M") + Text(name);
