@@ -244,6 +244,10 @@ bool CBaseWindow::ProcessInput() {
             if (event->m_code != plat::VK_ESCAPE || !g_pWindowMgr || g_pWindowMgr->TakesEscape(this))
                 pass = target->OnKeyDown(event->m_code, control);
         } else if (event->m_kind == INPUT_MOUSE) {
+            // The handlers read the mouse where the event came (a double
+            // click uses the row it landed on): the pointer may have moved
+            // on later in the frame.
+            const CMouseAt at(x, y);
             // A press finds the window's hover (its row, its cell, its
             // button) where it lands: the pointer may have come there in
             // this frame, and the frame's move is handed on only after the

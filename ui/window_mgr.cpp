@@ -34,14 +34,23 @@ ICursorObject* WindowCursor() {
     return g_pWindowMgr ? g_pWindowMgr->GetCursorObject() : nullptr;
 }
 
+CMouseAt::CMouseAt(int32_t x, int32_t y) : m_input(g_pInputMgr), m_x(x), m_y(y) {
+    if (!m_input) return;
+    m_pointerX = m_input->m_mouseX;
+    m_pointerY = m_input->m_mouseY;
+    m_input->SetMousePos(x, y);
+}
+
+CMouseAt::~CMouseAt() {
+    if (m_input && g_pInputMgr == m_input && m_input->m_mouseX == m_x && m_input->m_mouseY == m_y)
+        m_input->SetMousePos(m_pointerX, m_pointerY);
+}
+
 void LetGoAt(ICursorObject* cursor, int32_t x, int32_t y) {
     if (!cursor) return;
-    CInputMgr* input = g_pInputMgr;
-    if (!input || !cursor->GetHeldObject()) return cursor->SetPointedObject(nullptr);
-    const int32_t pointerX = input->m_mouseX, pointerY = input->m_mouseY;
-    input->SetMousePos(x, y);
+    if (!g_pInputMgr || !cursor->GetHeldObject()) return cursor->SetPointedObject(nullptr);
+    const CMouseAt at(x, y);
     cursor->SetPointedObject(nullptr);
-    if (g_pInputMgr == input) input->SetMousePos(pointerX, pointerY);
 }
 
 namespace {

@@ -22,6 +22,7 @@
 #include "ui/window_list_copy.h"
 
 class CBaseWindow;
+class CInputMgr;
 class ICursorObject;
 
 // The focused edit box's IME composition, drawn over every window.
@@ -226,9 +227,23 @@ int32_t WindowMouseX();
 int32_t WindowMouseY();
 // The window manager's cursor object, or null.
 ICursorObject* WindowCursor();
-// The cursor lets go of what it holds where the button came up, at (x, y):
-// for the drop the mouse stands there, even when the pointer moved on
-// later in the same frame; afterwards it is back where the pointer is.
+// While it stands, the mouse the windows read (WindowMouseX/Y) stands at
+// (x, y), where a press, release or click came, even when the pointer moved
+// on later in the same frame; afterwards it is back where the pointer is,
+// unless something placed the pointer meanwhile.
+class CMouseAt {
+public:
+    CMouseAt(int32_t x, int32_t y);
+    ~CMouseAt();
+    CMouseAt(const CMouseAt&) = delete;
+    CMouseAt& operator=(const CMouseAt&) = delete;
+
+private:
+    CInputMgr* m_input = nullptr;
+    int32_t m_x = 0, m_y = 0, m_pointerX = 0, m_pointerY = 0;
+};
+// The cursor lets go of what it holds where the button came up, at (x, y)
+// (see CMouseAt).
 void LetGoAt(ICursorObject* cursor, int32_t x, int32_t y);
 
 // A control of the type (see CreateControl), named and of the kind, at

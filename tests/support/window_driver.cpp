@@ -88,6 +88,12 @@ void WindowDriver::Click(int button, int32_t x, int32_t y) {
     Release(button, x, y);
 }
 
+void WindowDriver::Flick(int button, int32_t x, int32_t y) {
+    MoveTo(x, y);
+    Post(button == 0 ? plat::WM_LBUTTONDOWN : plat::WM_RBUTTONDOWN, 0, plat::MakeLParam(x, y));
+    Release(button, x, y);
+}
+
 void WindowDriver::DoubleClick(int button, int32_t x, int32_t y) {
     Click(button, x, y);
     Post(button == 0 ? plat::WM_LBUTTONDBLCLK : plat::WM_RBUTTONDBLCLK, 0, plat::MakeLParam(x, y));

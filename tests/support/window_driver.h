@@ -91,6 +91,9 @@ public:
     void Release(int button, int32_t x, int32_t y);
     // Press (as above) and release at one point.
     void Click(int button, int32_t x, int32_t y);
+    // A click in the frame of the move that brings the pointer there: no
+    // frame between the move and the press, as a quick hand gives it.
+    void Flick(int button, int32_t x, int32_t y);
     // What the system sends for a double-click, after the pointer's rest:
     // press, release, double-click, release.
     void DoubleClick(int button, int32_t x, int32_t y);

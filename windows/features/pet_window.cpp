@@ -716,13 +716,9 @@ uint32_t CPetWindow::SelectedSkill() const {
 }
 
 bool CPetWindow::OnMouseDown(int32_t button, int32_t x, int32_t y, CBaseWindow* control) {
-    if (m_popupOpen && !control) {
-        const int32_t w = PetWidthOf(m_popupImage.get(), kPopupWidth),
-                      h = PetHeightOf(m_popupImage.get(), kPopupHeight);
-        if (x >= m_popupX && x < m_popupX + w && y >= m_popupY && y < m_popupY + h) {
-            m_popupPressed = true;
-            return false;
-        }
+    if (m_popupOpen && !control && PopupEntryAt(x, y) != 0) {
+        m_popupPressed = true;
+        return false;
     }
     if (m_page == 1 && !control && button == 0 && m_nameEdit) {
         if (x >= m_x + kPetNameLeft && x <= m_x + kPetNameRight && y >= m_y + kPetNameTop &&
@@ -738,10 +734,19 @@ bool CPetWindow::OnMouseDown(int32_t button, int32_t x, int32_t y, CBaseWindow* 
     return CBaseWindow::OnMouseDown(button, x, y, control);
 }
 
+int32_t CPetWindow::PopupEntryAt(int32_t x, int32_t y) const {
+    const int32_t w = PetWidthOf(m_popupImage.get(), kPopupWidth),
+                  h = PetHeightOf(m_popupImage.get(), kPopupHeight);
+    if (x < m_popupX || x >= m_popupX + w || y < m_popupY || y >= m_popupY + h) return 0;
+    return y < m_popupY + h / 2 ? 1 : 2;
+}
+
 bool CPetWindow::OnControlEvent(int32_t button, int32_t x, int32_t y, CBaseWindow* control) {
     if (m_popupOpen && !control) {
         // The click after the pop-up opened closes it and acts.
-        const int32_t entry = m_popupPressed ? m_popupEntry : 0;
+        // The entry where the click lands: the one lit at the last update
+        // may be another, the pointer having come in this frame.
+        const int32_t entry = m_popupPressed ? PopupEntryAt(x, y) : 0;
         m_popupOpen = m_popupPressed = false;
         if (entry == 1) {
             OpenFromBar();
@@ -909,14 +914,7 @@ bool CPetWindow::Update() {
         m_blinkTime = now;
         if (CAniObject* picture = GetAniObject()) picture->SetDirection(picture->m_direction == 0 ? 2 : 0);
     }
-    if (m_popupOpen) {
-        const int32_t mx = WindowMouseX(), my = WindowMouseY();
-        const int32_t w = PetWidthOf(m_popupImage.get(), kPopupWidth),
-                      h = PetHeightOf(m_popupImage.get(), kPopupHeight);
-        m_popupEntry = 0;
-        if (mx >= m_popupX && mx < m_popupX + w && my >= m_popupY && my < m_popupY + h)
-            m_popupEntry = my < m_popupY + h / 2 ? 1 : 2;
-    }
+    if (m_popupOpen) m_popupEntry = PopupEntryAt(WindowMouseX(), WindowMouseY());
     UpdateTooltips();
     if (m_evolution) m_evolution->Update();
     if (m_preview) {

@@ -109,6 +109,8 @@ public:
     bool IsBlinking() const { return m_blink; }
     bool IsPopupOpen() const { return m_popupOpen; }
     int32_t GetPopupEntry() const { return m_popupEntry; }
+    // The pop-up's entry at the point: 1 the upper, 2 the lower, 0 none.
+    int32_t PopupEntryAt(int32_t x, int32_t y) const;
     CItemIcon* GetHeldItem() const;
     CButton* GetButton(int32_t which) const;
     CEditBox* GetNameEdit() const { return m_nameEdit; }

@@ -688,8 +688,11 @@ bool CUserStoreWindow::OnControlEvent(int32_t button, int32_t x, int32_t y, CBas
     if (!control) {
         const int32_t lx = x - m_x, ly = y - m_y;
         if (!m_open && !m_collapsed && button == 0) {
-            if (m_popupShown && m_popupOption >= 0 && m_popupEntry >= 0) {
-                RunPopupAction(m_popupOption, m_popupEntry);
+            // The option where the click lands: the one lit at the last
+            // update may be another, the pointer having come in this frame.
+            const int32_t option = PopupOptionAt(x, y);
+            if (m_popupShown && option >= 0 && m_popupEntry >= 0) {
+                RunPopupAction(option, m_popupEntry);
                 return false;
             }
             m_popupShown = 0;

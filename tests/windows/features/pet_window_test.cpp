@@ -537,6 +537,25 @@ TEST_F(PetWindowTest, TheBarsPopUpTabsAndNameThroughTheInputQueue) {
     EXPECT_EQ(g_options.GetByte(OPT_PET_WINDOW_SHOWN), 0);
 }
 
+// The bar's pop-up acts on the entry the click lands on, though the pointer
+// rested on the other entry and came in the click's own frame.
+TEST_F(PetWindowTest, ThePopUpsEntryIsTheOneTheClickLandsOn) {
+    Send(Info{});
+    ASSERT_TRUE(m_pet->IsDrawOn());
+    m_pet->SetActive(true, false);
+    ClickAt(40, 60, 1);
+    ASSERT_TRUE(m_pet->IsPopupOpen());
+    const int32_t px = m_pet->GetX() + 42 + 4, py = m_pet->GetY() + 60;
+    m_driver.MoveTo(px, py - 5);  // on the entry that hides the window
+    m_driver.Frame();
+    ASSERT_EQ(m_pet->GetPopupEntry(), 2);
+    m_driver.Flick(0, px, py - 30);  // onto the one that opens page 1, pressed at once
+    m_driver.Frame();
+    EXPECT_FALSE(m_pet->IsPopupOpen());
+    EXPECT_TRUE(m_pet->IsDrawOn()) << "the entry rested on hid the window";
+    EXPECT_EQ(m_pet->GetPage(), 1);
+}
+
 // The server takes page 1 away while its name box has the keyboard (a
 // record naming no pet hides the window; an evolution turns to its page):
 // the box goes with the page, and what the player types next does not

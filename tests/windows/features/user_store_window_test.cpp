@@ -322,6 +322,31 @@ TEST_F(UserStoreTest, TheRemoveMenuKeepsTheEntryThePlayerPicked) {
     }
 }
 
+// The row menu's option is the one the click lands on, though the pointer
+// rested on the other one and came in the click's own frame: "remove" after
+// a rest on "remove all" takes the row's entry alone, and the other way round.
+TEST_F(UserStoreTest, TheRowMenusOptionIsTheOneTheClickLandsOn) {
+    for (const int32_t option : {0, 1}) {
+        SCOPED_TRACE(option);
+        for (int32_t slot = 10; slot < 13; ++slot) m_store->AddItem(Bag(slot, itemtest::kScroll, 1), 1);
+        ASSERT_EQ(m_store->CountEntries(), 3);
+        const int32_t x = m_store->GetX() + 60, y = m_store->GetY() + 71 + 25 * 1 + 8;
+        m_driver.Click(1, x, y);
+        m_driver.Frame();
+        ASSERT_TRUE(m_store->IsPopupShown());
+        const int32_t restY = y + (option == 0 ? 54 : 36), pressY = y + (option == 0 ? 36 : 54);
+        ASSERT_EQ(m_store->PopupOptionAt(x + 30, restY), 1 - option);
+        ASSERT_EQ(m_store->PopupOptionAt(x + 30, pressY), option);
+        m_driver.MoveTo(x + 30, restY);
+        m_driver.Frame();
+        m_driver.Flick(0, x + 30, pressY);
+        m_driver.Frame();
+        EXPECT_FALSE(m_store->IsPopupShown());
+        EXPECT_EQ(m_store->CountEntries(), option == 0 ? 2 : 0);
+        m_store->RunPopupAction(1, 0);  // the rest taken off for the next
+    }
+}
+
 // A right click on the last row's foot with the window in the screen's
 // bottom right corner: the menu stands on the screen, at either screen
 // size, and its last option ("remove all") can be pressed.

@@ -355,6 +355,32 @@ TEST_F(InventoryTest, ClicksThroughTheInputQueue) {
     EXPECT_NE(potion->GetLastUseTime(), unused);
 }
 
+// A click acts on the row where it lands, though the pointer moves on in the
+// same frame (off the bag, or onto another row).
+TEST_F(InventoryTest, AClickActsOnTheRowWhereItLandsThoughThePointerMovedOn) {
+    Put(kHerb, 3);
+    Put(kSword, 1);
+    CItemIcon* potion = Put(kPotion, 2, 5);
+    CButton* sort = m_bag->GetSortButton(0);  // worn kinds first
+    m_driver.Click(0, sort->GetX() + 5, sort->GetY() + 5);
+    m_driver.Frame();
+    ASSERT_EQ(Listed(), (std::vector<std::string>{"Sword", "Herb", "Potion"}));
+    for (const int32_t awayY : {500, RowY(5)}) {
+        SCOPED_TRACE(awayY);
+        const uint32_t unused = potion->GetLastUseTime();
+        m_driver.DoubleClick(0, 150, RowY(2));
+        m_driver.MoveTo(150, awayY);
+        m_driver.Frame();
+        EXPECT_NE(potion->GetLastUseTime(), unused) << "the potion double-clicked was not used";
+        m_driver.Click(1, 150, RowY(2));
+        m_driver.MoveTo(150, awayY);
+        m_driver.Frame();
+        ASSERT_TRUE(m_bag->GetInfoBox());
+        EXPECT_TRUE(m_bag->GetInfoBox()->IsDrawOn()) << "the right click described nothing";
+        m_bag->GetInfoBox()->Hide();
+    }
+}
+
 // The item shop button opens the premium panel and stops the premium notice's
 // blinking; the notice's CONTINUE opens the bag and its panel.
 TEST_F(InventoryTest, TheItemShopPanelStopsThePremiumNoticeBlinking) {
