@@ -1042,6 +1042,24 @@ TEST_F(QmServerRefusalTest, ADealNeedsThePartnerOnTheScreenAndAWarpEndsWhatNeeds
     EXPECT_TRUE(WaitLogged("<- 5/6/4 refused [npc-out-of-reach]: Banker at 13,12 is 68 tiles"));
 }
 
+// The Guide's warp list stays on the player's screen when he walks off: a
+// warp asked from beyond the Guide's reach is refused as a talk would be
+// (the player is told), and taken once he is back within it.
+TEST_F(QmServerRefusalTest, AWarpFromTheGuidesListIsTakenWithinHisReachOnly) {
+    ServerBot ann;
+    ASSERT_NO_FATAL_FAILURE(EnterNew(ann, "Ann"));
+    ASSERT_TRUE(ann.Send(ClientRequest([](CGameSession& s) { s.SendNpcTalk(kGuide); })));
+    ASSERT_TRUE(WaitLogged("<- 20 Guide opens the warp list"));
+    ASSERT_NO_FATAL_FAILURE(WalkTo(ann, 12, 12, 75, 12));
+    ASSERT_TRUE(ann.Send(Bytes{60, 1, 1}));
+    EXPECT_TRUE(WaitLogged(
+        "<- 60/1 refused [npc-out-of-reach]: Guide at 13,11 is 62 tiles from the player at 75,12"));
+    EXPECT_FALSE(m_server->Logged("<- 60/1 warp to 1/1"));
+    ASSERT_NO_FATAL_FAILURE(WalkTo(ann, 75, 12, 20, 12));
+    ASSERT_TRUE(ann.Send(Bytes{60, 1, 1}));
+    EXPECT_TRUE(WaitLogged("<- 60/1 warp to 1/1"));
+}
+
 // A refused walk report is answered with the place the server holds
 // (message 4), so that the client stands where the server says. An event the
 // server orders lets its script walk the player any distance until the event

@@ -238,7 +238,7 @@ private:
         }
         if (m_warpWalker.empty() || !hall.IsWalkerNamed(npcId, m_warpWalker)) return Taken::No;
         hall.LogRequest(c, "20", m_warpWalker + " opens the warp list");
-        m_warpListOpen.insert(c.id);
+        m_warpListOpen[c.id] = npcId;
         CMessageWriter message(kMessageWarpList);
         message.PutDword(kOpenPoints);
         for (int g = 1; g < 6; ++g) message.PutDword(0);
@@ -253,11 +253,16 @@ private:
         char note[64];
         std::snprintf(note, sizeof note, "warp to %u/%u", unsigned(group), unsigned(index));
         const std::string name = "60/" + std::to_string(group);
-        // A warp is chosen from the list the Guide opened, to a point it shows open.
-        if (!m_warpListOpen.count(c.id)) {
+        // A warp is chosen from the list the Guide opened, to a point it
+        // shows open, while the player stands within his reach: the list
+        // stays on the screen when he walks off, and a warp asked from
+        // there is refused as a talk would be.
+        const auto open = m_warpListOpen.find(c.id);
+        if (open == m_warpListOpen.end()) {
             hall.Refuse(c, name, CHallRule::NotOpen, std::string(note) + " with no warp list open");
             return Taken::Yes;
         }
+        if (!hall.CheckNpc(c, name, open->second)) return Taken::Yes;
         const auto point = m_points.find(index);
         if (group != 1 || index >= 32 || !((kOpenPoints >> index) & 1u) || point == m_points.end()) {
             hall.Refuse(c, name, CHallRule::NothingThere, std::string(note) + ": no open point of the list");
@@ -304,7 +309,7 @@ private:
     std::string m_page;
     std::set<int> m_pageSent;
     std::string m_warpWalker;
-    std::set<int> m_warpListOpen;  // clients the Guide showed the warp list
+    std::map<int, uint32_t> m_warpListOpen;  // clients the Guide showed the warp list, and his id
     // (walker, address) of the web-url lines.
     std::vector<std::pair<std::string, std::string>> m_urls;
     std::map<uint32_t, std::pair<uint16_t, uint16_t>> m_points;
