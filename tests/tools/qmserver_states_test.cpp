@@ -63,8 +63,10 @@ TEST_F(QmServerStatesTest, AUseLaysItsStatusOnTheTargetUntilItsTimeIsUp) {
         uint32_t named, target;
     } cases[] = {{ann.CharId(), ann.CharId()}, {dummy, dummy}, {0, ann.CharId()}};
     for (const auto& c : cases) {
-        ASSERT_TRUE(ann.Send(Use(kFireFlag, c.named)));
+        // Timed from before the send: the server's clock starts after it,
+        // however late a busy machine delivers the replies.
         const auto began = std::chrono::steady_clock::now();
+        ASSERT_TRUE(ann.Send(Use(kFireFlag, c.named)));
         for (ServerBot* bot : {&ann, &bob}) {
             auto use = ReadCombatRecord<CSkillActionMsg>(bot->ReceiveCode(SERVER_SKILL_ACTION));
             ASSERT_TRUE(use);
@@ -101,9 +103,12 @@ TEST_F(QmServerStatesTest, AUseAgainBeginsTheStatusAnewForItsWholeTime) {
     ASSERT_TRUE(ann.Send(Use(kFireFlag, 0)));
     ASSERT_FALSE(ann.ReceiveCode(SERVER_TARGET_TEXT).empty());
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    // Timed from before the second use is sent, not from its reply: a reply a
+    // busy machine delivers late would shorten what is measured. The first
+    // use's end would come at most 800 ms after this point.
+    const auto renewed = std::chrono::steady_clock::now();
     ASSERT_TRUE(ann.Send(Use(kFireFlag, 0)));
     ASSERT_FALSE(ann.ReceiveCode(SERVER_TARGET_TEXT).empty());
-    const auto renewed = std::chrono::steady_clock::now();
     // One end only, a whole time after the second use.
     ASSERT_FALSE(ann.ReceiveCode(SERVER_THREE_VALUES, 3000).empty());
     EXPECT_GE(std::chrono::steady_clock::now() - renewed, std::chrono::milliseconds(950));
