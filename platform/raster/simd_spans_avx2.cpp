@@ -409,8 +409,10 @@ void SplitShadeRows(const ShadeRowState& st, uint8_t* firstRow, ptrdiff_t pitch,
     using V = Avx2Lanes;
     constexpr int kChannels = kColour ? 4 : 1;
     const SplitBlock<k565, kBlend, kTested, kLowOnly, kColour> block(st);
-    // A cell whose every byte passes the test needs none.
-    const SplitBlock<k565, kBlend, false, kLowOnly, kColour> untested(st);
+    // A cell whose every byte passes the test needs none. Untested, the
+    // test's form does not matter: one block (and one set of loops) serves
+    // both forms, rather than two that compile to the same code.
+    const SplitBlock<k565, kBlend, false, false, kColour> untested(st);
     for (int c = 0; c < count; ++c) {
         const SplitShadeCell& cell = cells[c];
         const int n = cell.n;
