@@ -12,6 +12,7 @@
 #include "graphics/display_settings.h"
 #include "graphics/image_mgr.h"
 #include "graphics/image_resource.h"
+#include "platform/clock.h"
 #include "world/map/map.h"
 #include "world/map/map_services.h"
 
@@ -205,6 +206,7 @@ bool CFieldObjectList::Release() {
     for (AnimationShelf& shelf : m_parkedShelves) ReleaseShelf(shelf);
     m_animationShelves.clear();
     m_parkedShelves.clear();
+    m_freshPlayers.clear();
     m_animationCount = m_parkedCount = 0;
     for (PictureShelf& shelf : m_pictureShelves) ReleaseUses(shelf);
     m_pictureShelves.clear();
@@ -320,6 +322,21 @@ uint32_t CFieldObjectList::AddPlayer(CFieldObject* player) {
     return uint32_t(m_players.size() - 1);
 }
 
+uint32_t CFieldObjectList::FreshPlayer(uint32_t definition, const MakePlayer& make) {
+    // One made at this moment and not stepped since shows what a new one would.
+    const auto fresh = m_freshPlayers.find(definition);
+    if (fresh != m_freshPlayers.end() && fresh->second < m_players.size())
+        if (const CFieldObject* p = m_players[fresh->second]; p && p->GetDefinition() == definition &&
+                                                              !p->m_reachKnown &&
+                                                              p->m_startTime == plat::timeGetTime())
+            return fresh->second;
+    CFieldObject* player = make ? make(definition) : nullptr;
+    if (!player) return kNoPlayer;
+    const uint32_t place = AddPlayer(player);
+    m_freshPlayers[definition] = place;
+    return place;
+}
+
 void CFieldObjectList::ReleasePlayer(const FieldAnimation& a) {
     if (a.m_player >= m_players.size()) return;
     CFieldObject*& player = m_players[a.m_player];
@@ -366,8 +383,7 @@ size_t CFieldObjectList::SetBlockAnimations(int32_t block, std::span<const Field
     kept.reserve(std::min<size_t>(places.size(), FIELD_OBJECTS_MAX));
     std::unordered_set<Key, KeyHash> placed;
     placed.reserve(std::min<size_t>(places.size(), FIELD_OBJECTS_MAX));
-    // The players made for this block, by definition (kNoPlayer: not made).
-    constexpr uint32_t kNoPlayer = UINT32_MAX;
+    // The players of this block's new records, by definition.
     std::unordered_map<uint32_t, uint32_t> made;
     for (const FieldAnimationPlace& place : places) {
         const Key key{place.m_definition, place.m_fieldX, place.m_fieldY};
@@ -382,8 +398,7 @@ size_t CFieldObjectList::SetBlockAnimations(int32_t block, std::span<const Field
             continue;
         }
         auto [it, added] = made.try_emplace(place.m_definition, kNoPlayer);
-        if (added)
-            if (CFieldObject* player = make(place.m_definition)) it->second = AddPlayer(player);
+        if (added) it->second = FreshPlayer(place.m_definition, make);
         if (it->second == kNoPlayer) continue;
         ++m_players[it->second]->m_uses;
         kept.push_back({place.m_fieldX, place.m_fieldY, it->second});
@@ -502,6 +517,7 @@ bool CFieldObjectList::Deactivate(uint32_t definition, int32_t x, int32_t y) {
 }
 
 void CFieldObjectList::UpdateAll() {
+    m_freshPlayers.clear();
     const CIsoView* view = g_pMap ? &g_pMap->View() : GetFieldView();
     const CDisplaySettings& screen = GetDisplaySettings();
     for (CListNode* node = m_active.list.First(); node != m_active.list.End(); node = node->Next()) {

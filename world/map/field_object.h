@@ -8,7 +8,7 @@
 // the block. An animation that only shows its own frames (a quiet one) is
 // kept likewise as a 16-byte record of its block (where it stands, its fade,
 // its player): the playing state is that of a player, one whole animation
-// object shared by the block's objects of one definition started together,
+// object shared by the objects of one definition started together,
 // stepped once a frame for them all and drawn at each one's place; a dropped
 // block's records are parked, so that its next load takes each (definition,
 // position) back with its play. Any other animated object is a whole
@@ -274,6 +274,11 @@ private:
     };
     // Takes a place among the players for the new player.
     uint32_t AddPlayer(CFieldObject* player);
+    static constexpr uint32_t kNoPlayer = UINT32_MAX;
+    // The place of a player of the definition as one made now would stand:
+    // one made at this moment and not stepped since (another block's of the
+    // same read), else a new one; kNoPlayer when none can be made.
+    uint32_t FreshPlayer(uint32_t definition, const MakePlayer& make);
     // One use of the record's player given back; the last frees it.
     void ReleasePlayer(const FieldAnimation& a);
     void ReleaseShelf(AnimationShelf& shelf);
@@ -288,6 +293,8 @@ private:
     // The players by place (null: a free place, listed in m_freePlayers).
     std::vector<CFieldObject*> m_players;
     std::vector<uint32_t> m_freePlayers;
+    // The players made since the last step, by definition.
+    std::unordered_map<uint32_t, uint32_t> m_freshPlayers;
     int32_t m_playerCount = 0;
     std::vector<AniRect> m_playerBounds;  // each player's frame before its step, kept for its storage
     int32_t m_animationCount = 0;
