@@ -606,9 +606,13 @@ bool CAniObject::Update() {
         }
     }
 
-    if (!m_fadeBits && m_alpha < 255) m_alpha = uint16_t(std::min(255, m_alpha + 10));
-    if (m_fadeBits && m_alpha > 128) m_alpha = uint16_t(std::max(128, m_alpha - 10));
+    StepFade(m_alpha, m_fadeBits);
     return true;
+}
+
+void CAniObject::StepFade(uint16_t& alpha, uint8_t fadeBits) {
+    if (!fadeBits && alpha < 255) alpha = uint16_t(std::min(255, alpha + 10));
+    if (fadeBits && alpha > 128) alpha = uint16_t(std::max(128, alpha - 10));
 }
 
 bool CAniObject::Draw() {

@@ -224,6 +224,10 @@ public:
     // it as an afterimage; false when the bounds are empty or 255 pixels or more.
     bool CaptureAfterimage();
 
+    // A frame's step of the alpha toward see-through (128) while a fade bit
+    // is set, else back toward whole (255).
+    static void StepFade(uint16_t& alpha, uint8_t fadeBits);
+
     // One drawing pass of the object and its children.
     void DrawPass(bool underlay);
 

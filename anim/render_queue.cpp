@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "anim/ani_object.h"
 #include "core/util.h"
 #include "graphics/direct3d.h"
 #include "graphics/direct_draw.h"
@@ -109,6 +110,16 @@ void CRenderQueue::AddObject(CBaseObject* object) {
     Insert(std::move(node));
 }
 
+void CRenderQueue::AddObjectAt(CAniObject* object, int32_t x, int32_t y, uint16_t alpha, uint8_t fadeBits) {
+    if (!object) return;
+    RenderQueueNode node;
+    node.m_kind = QUEUE_NODE_OBJECT_AT;
+    node.m_key = {object->GetLayer(), y, x};
+    node.m_object.Assign(object);
+    node.m_colour = uint32_t(alpha) << 8 | fadeBits;
+    Insert(std::move(node));
+}
+
 void CRenderQueue::AddModel(IQueuedModel* model) {
     if (!model) return;
     RenderQueueNode node;
@@ -153,6 +164,16 @@ bool CRenderQueue::Draw() {
         switch (node.m_kind) {
             case QUEUE_NODE_OBJECT:
                 if (CBaseObject* object = node.m_object.GetAs<CBaseObject>()) object->Draw();
+                break;
+            case QUEUE_NODE_OBJECT_AT:
+                if (auto* object = node.m_object.GetAs<CAniObject>()) {
+                    object->m_screenX = node.m_key.x;
+                    object->m_screenY = node.m_key.y;
+                    object->m_screenZ = 0;
+                    object->m_alpha = uint16_t(node.m_colour >> 8);
+                    object->m_fadeBits = uint8_t(node.m_colour);
+                    object->Draw();
+                }
                 break;
             case QUEUE_NODE_PICTURE:
                 if (auto* image = node.m_object.GetAs<CImageFileResource>())

@@ -10,12 +10,14 @@
 #include "core/base_object.h"
 
 class CImageFileResource;
+class CAniObject;
 
 enum : uint8_t {
     QUEUE_NODE_OBJECT = 0,
     QUEUE_NODE_MODEL = 1,
     QUEUE_NODE_TEXT = 2,
     QUEUE_NODE_PICTURE = 3,
+    QUEUE_NODE_OBJECT_AT = 4,
 };
 inline constexpr int32_t QUEUE_MODEL_LAYER = 5;
 inline constexpr int32_t QUEUE_TEXT_LAYER = 10;
@@ -40,10 +42,10 @@ struct RenderQueueKey {
 struct RenderQueueNode {
     uint8_t m_kind = QUEUE_NODE_OBJECT;
     RenderQueueKey m_key;
-    CWeakRef m_object;   // objects and pictures: read as null once gone
-    CWeakRef m_model;    // models: likewise
-    std::string m_text;  // texts
-    uint32_t m_colour = 0;
+    CWeakRef m_object;      // objects and pictures: read as null once gone
+    CWeakRef m_model;       // models: likewise
+    std::string m_text;     // texts
+    uint32_t m_colour = 0;  // texts; objects at a point: their alpha and fade bits
     // How it came into the walk under way: 0 queued before it began, 1 queued
     // by the draw of a node of depth 0, 2 queued by the draw of a deeper one.
     uint8_t m_walkDepth = 0;
@@ -70,6 +72,10 @@ public:
     bool Draw() override;
 
     void AddObject(CBaseObject* object);
+    // An animated object drawn as if it stood at the screen point with the
+    // alpha and fade bits given: one object shown in many places, each with
+    // its own fade, as it plays.
+    void AddObjectAt(CAniObject* object, int32_t x, int32_t y, uint16_t alpha, uint8_t fadeBits);
     void AddModel(IQueuedModel* model);
     // A still picture drawn as it is with its corner at (x, y) on the layer.
     void AddPicture(CImageFileResource* image, int32_t layer, int32_t x, int32_t y);

@@ -715,34 +715,56 @@ BENCHMARK(BM_CrowdedGroundWindow)->Unit(benchmark::kMillisecond)->Iterations(1);
 // show their own frames) over a window of map blocks around the screen, one
 // on each cell: the sample 5 x 5 blocks (4,225), the crowd the widest window
 // of 10 x 10 blocks (16,900), the middle block first, of which the ceiling
-// keeps 8,192. A frame is timed in the thread's processor time after the
-// clock moves on a frame: the layer's update, its queue, the queue drawn on
-// an 800 x 600 screen and cleared.
+// keeps 8,192. Each block hands its animations to the ground layer as the
+// map's block read does (records sharing a player a block); whole, each is
+// an animation object of its own in the active list (the form of one that
+// sounds or acts on the field). A frame is timed in the thread's processor
+// time after the clock moves on a frame: the layer's update, its queue, the
+// queue drawn on an 800 x 600 screen and cleared. The heap taken is reported
+// an object and against the 8 bytes of its record in the map file.
 struct GroundAnimations {
     bench::HeadlessScreen screen;
     benchworld::World world{1};
     CFieldObjectList list;
     size_t kept = 0;
     size_t drawn = 0;
+    size_t bytes = 0;
 
-    explicit GroundAnimations(int edge) {
+    static CFieldObject* Make() {
+        auto* object = new CFieldObject;
+        object->ClearOwner();
+        if (!object->SetAnimation(1)) std::abort();
+        object->SetMotion(0);
+        object->SetDirection(1);
+        object->ResetLayers();
+        object->Play(true);
+        object->NoteQuiet();
+        object->SetKindId(1);
+        return object;
+    }
+
+    GroundAnimations(int edge, bool whole) {
         const std::vector<int> order = MiddleFirst(world.field.view, edge);
-        for (int b : order)
-            for (int cell = 0; cell < 169; ++cell) {
-                if (!list.MakeRoom()) return;
-                auto* object = new CFieldObject;
-                object->ClearOwner();
-                if (!object->SetAnimation(1)) std::abort();
-                object->SetMotion(0);
-                object->SetDirection(1);
-                object->ResetLayers();
-                object->Play(true);
-                object->NoteQuiet();
-                object->SetKindId(1);
-                object->m_fieldX = (b % edge * 13 + cell % 13) * 96;
-                object->m_fieldY = (b / edge * 13 + cell / 13) * 48;
+        CFieldObject* warm = Make();  // the animation loaded, as the map's definition holds it
+        const size_t before = mallinfo2().uordblks;
+        for (int b : order) {
+            std::vector<FieldAnimationPlace> places;
+            for (int cell = 0; cell < 169; ++cell)
+                places.push_back({1, (b % edge * 13 + cell % 13) * 96, (b / edge * 13 + cell / 13) * 48});
+            if (!whole) {
+                kept += list.SetBlockAnimations(b, places, [](uint32_t) { return Make(); });
+                continue;
+            }
+            for (const FieldAnimationPlace& place : places) {
+                if (!list.MakeRoom()) break;
+                CFieldObject* object = Make();
+                object->m_fieldX = place.m_fieldX;
+                object->m_fieldY = place.m_fieldY;
                 if (list.AddActive(object)) ++kept;
             }
+        }
+        bytes = mallinfo2().uordblks - before;
+        delete warm;
     }
     ~GroundAnimations() { list.Release(); }
     // The least processor time of rounds frames, the clock a frame on before each.
@@ -761,19 +783,22 @@ struct GroundAnimations {
 };
 
 void BM_CrowdedGroundAnimations(benchmark::State& state) {
+    const bool whole = state.range(0) != 0;
     double sampleSeconds = 0, largeSeconds = 0;
-    size_t sampleKept = 0, largeKept = 0, sampleDrawn = 0, largeDrawn = 0;
+    size_t sampleKept = 0, largeKept = 0, sampleDrawn = 0, largeDrawn = 0, sampleBytes = 0, largeBytes = 0;
     for (auto _ : state) {
         {
-            GroundAnimations sample(5);
+            GroundAnimations sample(5, whole);
             sampleSeconds = sample.FrameSeconds(20);
             sampleKept = sample.kept;
             sampleDrawn = sample.drawn;
+            sampleBytes = sample.bytes;
         }
-        GroundAnimations large(10);
+        GroundAnimations large(10, whole);
         largeSeconds = large.FrameSeconds(10);
         largeKept = large.kept;
         largeDrawn = large.drawn;
+        largeBytes = large.bytes;
     }
     ReportRatio(state, sampleSeconds, double(sampleKept), largeSeconds, double(largeKept));
     state.counters["large_kept"] = double(largeKept);
@@ -781,8 +806,17 @@ void BM_CrowdedGroundAnimations(benchmark::State& state) {
     state.counters["large_drawn"] = double(largeDrawn);
     state.counters["sample_frame_ms"] = sampleSeconds * 1e3;
     state.counters["large_frame_ms"] = largeSeconds * 1e3;
+    state.counters["sample_bytes_per_object"] = double(sampleBytes) / double(std::max<size_t>(sampleKept, 1));
+    state.counters["large_bytes_per_object"] = double(largeBytes) / double(std::max<size_t>(largeKept, 1));
+    state.counters["large_bytes_per_record_byte"] =
+        double(largeBytes) / (8.0 * double(std::max<size_t>(largeKept, 1)));
 }
-BENCHMARK(BM_CrowdedGroundAnimations)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_CrowdedGroundAnimations)
+    ->ArgName("whole")
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
 
 // ---- The pack index ----
 

@@ -38,6 +38,7 @@
 #include "tests/app/demo_data.h"
 #include "tests/app/sample_field.h"
 #include "tests/core/program_fixture.h"
+#include "tests/support/cost_growth.h"
 #include "tests/support/golden_image.h"
 #include "tests/support/temp_dir.h"
 #include "tools/qmserver/qm_server.h"
@@ -69,8 +70,9 @@ inline bool AtTheLogo() {
 // (the logo's at the start logo) and then runs the test's step, which looks at the program and may post
 // input. Each frame gives the server's thread its turn, so that its replies
 // come within a few frames of the program's time; a test that needs an
-// answer at one moment holds the clock (m_held) or waits on the answer
-// itself, with a limit of real time (WallLimit).
+// answer at one moment holds the clock (m_held), whose frames sleep a moment
+// each while the server answers, or waits on the answer itself, with a limit
+// of real time (WallLimit).
 class FrameStepper : public plat::ScriptedWindowSystem {
 public:
     void PollEvents() override {
@@ -80,7 +82,13 @@ public:
         m_frame = frame;
         if (!m_held) m_clock.Advance(AtTheLogo() ? kLogoFrameMs : m_frameMs);
         m_nowMs = m_clock.Milliseconds();
-        std::this_thread::yield();
+        // A held clock waits for the server's answer alone: its frames show
+        // one moment, so they sleep rather than spin; others give the
+        // server's thread its turn and go on.
+        if (m_held)
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        else
+            std::this_thread::yield();
         if (m_step) m_step();
     }
 
@@ -244,8 +252,13 @@ protected:
         m_world = *world;
         m_oldDisplay =
             plat::SetDisplay(std::unique_ptr<plat::Display>(m_display = new plat::RecordingDisplay));
+        m_cpuAtStart = qmtest::ProcessCpuSeconds();
     }
     void TearDown() override {
+        // What the run cost the process (the server's thread with it) and
+        // its frames, in the test's XML report (--gtest_output=xml).
+        RecordProperty("cpu_ms", std::to_string(int64_t((qmtest::ProcessCpuSeconds() - m_cpuAtStart) * 1e3)));
+        RecordProperty("frames", std::to_string(plat::FrameCount()));
         if (m_server) m_server->Stop();
         plat::SetDisplay(std::move(m_oldDisplay));
         ProgramFixture::TearDown();
@@ -299,6 +312,7 @@ protected:
     }
 
     static inline std::unique_ptr<qmtest::TempDir> s_data;
+    double m_cpuAtStart = 0;
     static inline bool s_made = false;
     FrameStepper m_stepper;
     // The server times its answers by the program's clock, not the wall's.

@@ -16,15 +16,24 @@
 
 namespace qmtest {
 
-inline double ThreadCpuSeconds() {
+inline double CpuSeconds(clockid_t clock) {
     timespec ts{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    clock_gettime(clock, &ts);
     return double(ts.tv_sec) + double(ts.tv_nsec) * 1e-9;
+}
+
+inline double ThreadCpuSeconds() {
+    return CpuSeconds(CLOCK_THREAD_CPUTIME_ID);
 }
 
 // The processor seconds a unit of the work at LARGE over those at SMALL.
 // SECONDS(n) does the work at size n and returns the thread's processor
 // seconds of the part measured (ThreadCpuSeconds before and after it).
+// The processor time of the whole process, every thread's, in seconds.
+inline double ProcessCpuSeconds() {
+    return CpuSeconds(CLOCK_PROCESS_CPUTIME_ID);
+}
+
 inline double PerUnitGrowth(size_t small, size_t large, const std::function<double(size_t)>& seconds,
                             int tries = 3) {
     double least[2] = {std::numeric_limits<double>::infinity(), std::numeric_limits<double>::infinity()};

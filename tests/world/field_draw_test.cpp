@@ -5,8 +5,10 @@
 
 #include "anim/ani_mgr.h"
 #include "anim/ani_object.h"
+#include "anim/render_queue.h"
 #include "graphics/sprite.h"
 #include "net/handlers/map_records.h"
+#include "platform/clock.h"
 #include "platform/window_scripted.h"
 #include "tests/anim/ani_test_util.h"
 #include "tests/graphics/picture_fixture.h"
@@ -131,6 +133,83 @@ TEST_F(FieldDrawTest, AnAnimatedObjectFadesWhileThePlayerStandsBehindIt) {
     chars.player = nullptr;
     tree.Update();
     EXPECT_FALSE(tree.IsCoveringPlayer());
+}
+
+// A block's animations that only show their frames play through one object
+// for each definition; each is drawn where it stands with its own fade, as a
+// whole object of its own would draw it, frame after frame: the big one
+// (unit 0) for three frames, then the small one (unit 1) for three.
+TEST_F(FieldDrawTest, ABlocksAnimationsSharingAPlayerDrawAsObjectsOfTheirOwnWould) {
+    plat::FakeClock clock(100000);
+    plat::ScopedClock scopedClock(clock);
+    // Texture 2: the units of texture 1, opaque.
+    std::vector<uint16_t> sheet(256 * 256, 0xF0F0);
+    std::vector<DtxUnit> units(2);
+    units[0].width = 40, units[0].height = 60, units[0].anchorX = -20, units[0].anchorY = -60;
+    units[1].x = 64, units[1].width = 10, units[1].height = 10, units[1].anchorX = -5, units[1].anchorY = -10;
+    for (DtxUnit& u : units) SetUnitTexCoords(u);
+    WriteTexture("0002", WriteDtxSheet(4, units, 256, 256, SheetToTiles(sheet.data(), 256, 256)));
+    m_dir.WriteFile("0042.z5a", WriteAniFile(anitest::OneLayer(
+                                    {anitest::Image(0, 2, 0), anitest::Image(3, 2, 1), anitest::Hold(6)},
+                                    ANI_LATEST_VERSION, 0, 1)));
+    LoadMap("map 7\nsize 13 13\ndef 1 kind 0 animation 42 motion 0 facing 1\nlegend . ground 0\ncells\n" +
+                Cells(13, 13) +
+                "end\nground 1 at 3 3\nground 1 at 5 4\nground 1 at 4 6\nground 1 at 5 4\n"
+                "stage 7\ngroup properties\n  @1 table [ word ] { rows 1 7 }\nend\nend\n",
+            7);
+    m_map.LoadWholeMap();
+    m_map.PlaceCamera(4 * 96, 4 * 48);
+    CMapData& data = *m_map.GetMapData();
+    CFieldObjectList& layer = data.GroundLayer();
+    ASSERT_EQ(layer.AnimationCount(), 3) << "the same place twice makes one";
+    EXPECT_EQ(layer.PlayerCount(), 1);
+    EXPECT_EQ(layer.ActiveCount(), 0);
+    // The same objects made whole, in a list of their own.
+    CFieldObjectList whole;
+    for (const FieldAnimation& a : layer.BlockAnimations(0))
+        ASSERT_TRUE(whole.AddActive(data.MakeFieldAnimation(1, a.m_fieldX, a.m_fieldY)));
+    // The player stands behind the one at (5, 4) while its big picture shows.
+    CAniObject me;
+    FakeCharacters chars;
+    chars.player = &me;
+    ScopedMapCharacters scoped(chars);
+    const IsoPoint behind = m_map.View().MapToScreen(5 * 96, 4 * 48);
+    me.m_screenX = behind.x;
+    me.m_screenY = behind.y - 30;
+    CRenderQueue queue;
+    g_pRenderQueue = &queue;
+    const auto frame = [&](CFieldObjectList& list) {
+        list.UpdateAll();
+        queue.Clear();
+        list.QueueAll();
+        ClearTarget(0x1234);
+        queue.Draw();
+        queue.Clear();
+        std::vector<uint16_t> pixels;
+        for (int y = 0; y < Target().Height(); ++y)
+            for (int x = 0; x < Target().Width(); ++x) pixels.push_back(TargetAt(x, y));
+        return pixels;
+    };
+    const auto at = [&](const std::vector<uint16_t>& pixels, int32_t x, int32_t y) {
+        return pixels[size_t(y) * size_t(Target().Width()) + size_t(x)];
+    };
+    std::vector<std::vector<uint16_t>> shown;
+    for (int step = 0; step < 12; ++step) {
+        SCOPED_TRACE(step);
+        shown.push_back(frame(layer));
+        EXPECT_TRUE(shown.back() == frame(whole));
+        clock.Advance(ANI_FRAME_MS);
+    }
+    // The big picture's upper part shows at the third frame, not at the
+    // fourth (the small one shows); the one the player stands behind is
+    // drawn faded by then.
+    const IsoPoint apart = m_map.View().MapToScreen(3 * 96, 3 * 48);
+    EXPECT_EQ(at(shown[2], apart.x, apart.y - 40), 0x07E0);
+    EXPECT_EQ(at(shown[3], apart.x, apart.y - 40), 0x1234);
+    EXPECT_NE(at(shown[2], behind.x, behind.y - 40), 0x07E0);
+    EXPECT_NE(at(shown[2], behind.x, behind.y - 40), 0x1234);
+    g_pRenderQueue = nullptr;
+    whole.Release();
 }
 
 TEST_F(FieldDrawTest, TheBackdropRedrawsInStepsAsAWholeRedrawWould) {

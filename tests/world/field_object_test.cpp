@@ -178,20 +178,19 @@ protected:
         WorldFixture::TearDown();
     }
     // A 13 x 13 map whose one block holds a ground object of each of defs
-    // definitions on each cell (none with ground false): still pictures, or
+    // definitions on each of its first cells cells: still pictures, or
     // animations.
-    void WriteCrowdedMap(size_t defs, bool animated = false, bool ground = true) {
+    void WriteCrowdedMap(size_t defs, bool animated = false, int cells = 169) {
         WritePicture("tree.pic", 48, 64, 0x07E0);
         std::string text = "map 3\nsize 13 13\ndef 1 kind 1 picture tree.pic\n";
         for (size_t d = 2; d < 2 + defs; ++d)
             text += "def " + std::to_string(d) +
                     (animated ? " kind 0 animation 40 motion 0 facing 1\n" : " kind 2 base 1\n");
         text += "legend . ground 0\ncells\n" + Cells(13, 13) + "end\n";
-        for (size_t d = 2; ground && d < 2 + defs; ++d)
-            for (int y = 0; y < 13; ++y)
-                for (int x = 0; x < 13; ++x)
-                    text += "ground " + std::to_string(d) + " at " + std::to_string(x) + " " +
-                            std::to_string(y) + "\n";
+        for (size_t d = 2; d < 2 + defs; ++d)
+            for (int cell = 0; cell < cells; ++cell)
+                text += "ground " + std::to_string(d) + " at " + std::to_string(cell % 13) + " " +
+                        std::to_string(cell / 13) + "\n";
         text += "stage 1\ngroup properties\n  @1 table [ word ] { rows 1 3 }\nend\nend\n";
         WriteMap(text);
     }
@@ -211,13 +210,34 @@ protected:
 TEST_F(CrowdedBlockTest, AStillPictureCostsAtMostFourTimesItsRecord) {
     constexpr size_t kDefs = 48, kObjects = kDefs * 169;
     static_assert(kObjects <= size_t(FIELD_OBJECTS_MAX));
-    WriteCrowdedMap(kDefs, false, false);
+    WriteCrowdedMap(kDefs, false, 0);
     const size_t bare = LoadedBytes();
     m_map.Release();
     WriteCrowdedMap(kDefs);
     const size_t crowded = LoadedBytes();
     EXPECT_EQ(size_t(m_map.GetMapData()->GroundLayer().PictureCount()), kObjects);
     EXPECT_LE(crowded, bare + 4 * 8 * kObjects) << "bytes an object: " << double(crowded - bare) / kObjects;
+}
+
+// An animated ground object that only shows its frames costs what its
+// record says, where it stands: what the first object of a definition
+// brings (the animation played) is shared by the block's others.
+TEST_F(CrowdedBlockTest, AQuietAnimationCostsAtMostFourTimesItsRecord) {
+    constexpr size_t kDefs = 48, kObjects = kDefs * 169;
+    static_assert(kObjects <= size_t(FIELD_OBJECTS_MAX));
+    const auto made = [&] {
+        const CFieldObjectList& layer = m_map.GetMapData()->GroundLayer();
+        return size_t(layer.ActiveCount() + layer.AnimationCount());
+    };
+    WriteCrowdedMap(kDefs, true, 1);
+    const size_t single = LoadedBytes();
+    EXPECT_EQ(made(), kDefs);
+    m_map.Release();
+    WriteCrowdedMap(kDefs, true);
+    const size_t crowded = LoadedBytes();
+    EXPECT_EQ(made(), kObjects);
+    const size_t more = kObjects - kDefs;
+    EXPECT_LE(crowded, single + 4 * 8 * more) << "bytes an object: " << double(crowded - single) / more;
 }
 
 TEST_F(CrowdedBlockTest, ObjectsPastTheCeilingAreNotMadeAndADroppedBlockFreesThem) {
@@ -249,6 +269,46 @@ TEST_F(CrowdedBlockTest, ObjectsPastTheCeilingAreNotMadeAndADroppedBlockFreesThe
     map.GetMapData()->RequestBlock(0);
     EXPECT_EQ(layer.PictureCount(), FIELD_OBJECTS_MAX);
     map.Release();
+}
+
+// A block's animations that only show their frames: one player for each
+// definition; read again, the block keeps them; dropped, they are parked
+// (the most FIELD_SPARES_MAX, the first deactivated going first) and taken
+// back with their play when it comes again; the ones let go start afresh.
+TEST_F(CrowdedBlockTest, ADroppedBlocksAnimationsAreParkedAndTakenBackWithTheirPlay) {
+    constexpr int kDefs = 8, kObjects = kDefs * 169;
+    static_assert(kObjects > FIELD_SPARES_MAX && kObjects - FIELD_SPARES_MAX < 2 * 169);
+    WriteCrowdedMap(kDefs, true);
+    m_map.Create();
+    m_map.LoadStage(1);
+    m_map.LoadWholeMap();
+    ASSERT_NE(m_map.GetMapData(), nullptr);
+    CMapData& data = *m_map.GetMapData();
+    CFieldObjectList& layer = data.GroundLayer();
+    EXPECT_EQ(layer.AnimationCount(), kObjects);
+    EXPECT_EQ(layer.PlayerCount(), kDefs);
+    EXPECT_EQ(layer.ActiveCount(), 0);
+    const auto startOf = [&](size_t record) {
+        return layer.Player(layer.BlockAnimations(0)[record])->m_startTime;
+    };
+    const uint32_t started = startOf(0);
+    m_clock.Advance(1000);
+    data.GetBlock(0)->m_loaded = 0;
+    data.RequestBlock(0);
+    EXPECT_EQ(layer.AnimationCount(), kObjects);
+    EXPECT_EQ(layer.PlayerCount(), kDefs);
+    EXPECT_EQ(startOf(kObjects - 1), started);
+
+    data.DropFarBlocks(100, 100);
+    EXPECT_EQ(layer.AnimationCount(), 0);
+    EXPECT_EQ(layer.ParkedAnimationCount(), FIELD_SPARES_MAX);
+    EXPECT_EQ(layer.PlayerCount(), kDefs - 1) << "the first definition's records all went";
+    data.RequestBlock(0);
+    EXPECT_EQ(layer.AnimationCount(), kObjects);
+    EXPECT_EQ(layer.ParkedAnimationCount(), 0);
+    EXPECT_EQ(layer.PlayerCount(), kDefs + 1) << "the first two definitions' records let go start afresh";
+    EXPECT_EQ(startOf(kObjects - FIELD_SPARES_MAX - 1), started + 1000);
+    EXPECT_EQ(startOf(kObjects - FIELD_SPARES_MAX), started);
 }
 
 // An animation that only shows its own frames is left alone while it stands
@@ -330,12 +390,14 @@ TEST_F(CrowdedBlockTest, ABlockIsReadAgainAtTheSameCostAnObjectWhateverItsCrowd)
             ADD_FAILURE() << (BoxTexts().empty() ? "no map" : BoxTexts().front());
             return 0.0;
         }
-        EXPECT_EQ(size_t(data->GroundLayer().ActiveCount()), defs * 169);
+        EXPECT_EQ(size_t(data->GroundLayer().ActiveCount() + data->GroundLayer().AnimationCount()),
+                  defs * 169);
         const double t0 = qmtest::ThreadCpuSeconds();
         data->GetBlock(0)->m_loaded = 0;
         data->RequestBlock(0);
         const double spent = qmtest::ThreadCpuSeconds() - t0;
-        EXPECT_EQ(size_t(data->GroundLayer().ActiveCount()), defs * 169);
+        EXPECT_EQ(size_t(data->GroundLayer().ActiveCount() + data->GroundLayer().AnimationCount()),
+                  defs * 169);
         map.Release();
         return spent;
     };

@@ -1,6 +1,7 @@
 #include "world/map/field_object.h"
 
 #include <algorithm>
+#include <unordered_set>
 
 #include "anim/ani_node.h"
 #include "anim/obj_ani.h"
@@ -11,6 +12,7 @@
 #include "graphics/display_settings.h"
 #include "graphics/image_mgr.h"
 #include "graphics/image_resource.h"
+#include "platform/clock.h"
 #include "world/map/map.h"
 #include "world/map/map_services.h"
 
@@ -71,9 +73,11 @@ bool CFieldObject::IsPictureOutOfSight(int32_t screenWidth, int32_t screenHeight
 }
 
 void CFieldObject::NoteQuiet() {
-    m_quiet = 0;
-    const CObjAni* ani = m_kind == ANI_KIND_ANIMATION ? GetAni() : nullptr;
-    if (!ani || Entries().size() != 1) return;
+    m_quiet = m_kind == ANI_KIND_ANIMATION && Entries().size() == 1 && IsQuietAnimation(GetAni()) ? 1 : 0;
+}
+
+bool IsQuietAnimation(const CObjAni* ani) {
+    if (!ani) return false;
     for (const CAniMotion& motion : ani->m_motions)
         for (const std::vector<CAniLayer>& layers : motion.m_layers)
             for (const CAniLayer& layer : layers)
@@ -90,19 +94,37 @@ void CFieldObject::NoteQuiet() {
                         case ANI_NODE_LAYER_BLEND:
                             break;
                         default:
-                            return;
+                            return false;
                     }
                 }
-    m_quiet = 1;
+    return true;
+}
+
+bool CFieldObject::Covers(const AniRect& r, int32_t screenY, const CAniObject* player) {
+    return player && screenY > player->m_screenY && player->m_screenX > r.left &&
+           player->m_screenX < r.right && player->m_screenY > r.top && player->m_screenY < r.bottom;
+}
+
+bool CFieldObject::IsFarOff(int32_t reach, int32_t x, int32_t y, int32_t screenWidth, int32_t screenHeight) {
+    constexpr int64_t kMargin = 64;
+    const int64_t reachX = std::max<int64_t>(screenWidth, reach) + kMargin;
+    const int64_t reachY = std::max<int64_t>(screenHeight, reach) + kMargin;
+    return x < -reachX || x > screenWidth + reachX || y < -reachY || y > screenHeight + reachY;
 }
 
 bool CFieldObject::IsAnimationFarOff(int32_t screenWidth, int32_t screenHeight) const {
     if (!m_quiet || !m_reachKnown || m_kind != ANI_KIND_ANIMATION) return false;
-    constexpr int64_t kMargin = 64;
-    const int64_t reachX = std::max<int64_t>(screenWidth, m_reach) + kMargin;
-    const int64_t reachY = std::max<int64_t>(screenHeight, m_reach) + kMargin;
-    const int64_t x = m_screenX, y = m_screenY;
-    return x < -reachX || x > screenWidth + reachX || y < -reachY || y > screenHeight + reachY;
+    return IsFarOff(m_reach, m_screenX, m_screenY, screenWidth, screenHeight);
+}
+
+void CFieldObject::NoteReach() {
+    if (m_kind == ANI_KIND_ANIMATION && m_bounds.right > m_bounds.left && m_bounds.bottom > m_bounds.top) {
+        const int64_t reach =
+            std::max({int64_t(m_screenX) - m_bounds.left, int64_t(m_bounds.right) - m_screenX,
+                      int64_t(m_screenY) - m_bounds.top, int64_t(m_bounds.bottom) - m_screenY, int64_t(0)});
+        m_reach = int32_t(std::min<int64_t>(std::max<int64_t>(m_reach, reach), INT32_MAX));
+    }
+    m_reachKnown = 1;
 }
 
 bool CFieldObject::Update() {
@@ -113,23 +135,11 @@ bool CFieldObject::Update() {
     if (m_kind != ANI_KIND_IMAGE) {
         const AniRect r = GetBounds(false, false);
         IMapCharacters* chars = GetMapCharacters();
-        const CAniObject* player = chars ? chars->GetPlayerAniObject() : nullptr;
-        m_coveringPlayer = player && m_screenY > player->m_screenY && player->m_screenX > r.left &&
-                                   player->m_screenX < r.right && player->m_screenY > r.top &&
-                                   player->m_screenY < r.bottom
-                               ? 1
-                               : 0;
+        m_coveringPlayer = Covers(r, m_screenY, chars ? chars->GetPlayerAniObject() : nullptr) ? 1 : 0;
         SetFadeFlags(m_coveringPlayer, 255);
     }
     const bool updated = CAniObject::Update();
-    // How far the frame just shown reaches from the screen point.
-    if (m_kind == ANI_KIND_ANIMATION && m_bounds.right > m_bounds.left && m_bounds.bottom > m_bounds.top) {
-        const int64_t reach =
-            std::max({int64_t(m_screenX) - m_bounds.left, int64_t(m_bounds.right) - m_screenX,
-                      int64_t(m_screenY) - m_bounds.top, int64_t(m_bounds.bottom) - m_screenY, int64_t(0)});
-        m_reach = int32_t(std::min<int64_t>(std::max<int64_t>(m_reach, reach), INT32_MAX));
-    }
-    m_reachKnown = 1;
+    NoteReach();
     return updated;
 }
 
@@ -192,6 +202,12 @@ void CFieldObjectList::Shelf::DeleteAll() {
 bool CFieldObjectList::Release() {
     m_active.DeleteAll();
     m_spare.DeleteAll();
+    for (AnimationShelf& shelf : m_animationShelves) ReleaseShelf(shelf);
+    for (AnimationShelf& shelf : m_parkedShelves) ReleaseShelf(shelf);
+    m_animationShelves.clear();
+    m_parkedShelves.clear();
+    m_freshPlayers.clear();
+    m_animationCount = m_parkedCount = 0;
     for (PictureShelf& shelf : m_pictureShelves) ReleaseUses(shelf);
     m_pictureShelves.clear();
     m_pictureCount = 0;
@@ -213,8 +229,8 @@ size_t CFieldObjectList::SetBlockPictures(int32_t block, std::vector<FieldPictur
                            [&](const PictureShelf& s) { return s.block == block; });
     const int32_t had = it == m_pictureShelves.end() ? 0 : int32_t(it->pictures.size());
     std::erase_if(pictures, [](const FieldPicture& p) { return !p.m_pImage; });
-    while (Held() - had + int64_t(pictures.size()) > FIELD_OBJECTS_MAX && SpareCount() > 0)
-        DeleteOldestSpare();
+    while (Held() - had + int64_t(pictures.size()) > FIELD_OBJECTS_MAX && DropOldestParked()) {
+    }
     const int64_t room = std::max<int64_t>(0, FIELD_OBJECTS_MAX - (Held() - had));
     if (int64_t(pictures.size()) > room) {
         pictures.resize(size_t(room));
@@ -268,11 +284,217 @@ void CFieldObjectList::DeleteOldestSpare() {
     delete oldest;
 }
 
-bool CFieldObjectList::MakeRoom() {
-    if (Held() < FIELD_OBJECTS_MAX) return true;
+bool CFieldObjectList::DropOldestParked() {
+    if (!m_parkedShelves.empty()) {
+        // Shelves are parked in turn: the first is the longest parked, and
+        // its first record the first deactivated.
+        AnimationShelf& oldest = m_parkedShelves.front();
+        ReleasePlayer(oldest.animations.front());
+        oldest.animations.erase(oldest.animations.begin());
+        --m_parkedCount;
+        if (oldest.animations.empty()) m_parkedShelves.erase(m_parkedShelves.begin());
+        return true;
+    }
     if (SpareCount() == 0) return false;
     DeleteOldestSpare();
     return true;
+}
+
+bool CFieldObjectList::MakeRoom() {
+    return Held() < FIELD_OBJECTS_MAX || DropOldestParked();
+}
+
+// ---- Quiet animations ----
+
+CFieldObjectList::Key CFieldObjectList::KeyOf(const FieldAnimation& a) const {
+    return Key{Player(a)->GetDefinition(), a.m_fieldX, a.m_fieldY};
+}
+
+uint32_t CFieldObjectList::AddPlayer(CFieldObject* player) {
+    ++m_playerCount;
+    if (!m_freePlayers.empty()) {
+        const uint32_t place = m_freePlayers.back();
+        m_freePlayers.pop_back();
+        m_players[place] = player;
+        return place;
+    }
+    m_players.push_back(player);
+    return uint32_t(m_players.size() - 1);
+}
+
+uint32_t CFieldObjectList::FreshPlayer(uint32_t definition, const MakePlayer& make) {
+    // One made at this moment and not stepped since shows what a new one would.
+    const auto fresh = m_freshPlayers.find(definition);
+    if (fresh != m_freshPlayers.end() && fresh->second < m_players.size())
+        if (const CFieldObject* p = m_players[fresh->second]; p && p->GetDefinition() == definition &&
+                                                              !p->m_reachKnown &&
+                                                              p->m_startTime == plat::timeGetTime())
+            return fresh->second;
+    CFieldObject* player = make ? make(definition) : nullptr;
+    if (!player) return kNoPlayer;
+    const uint32_t place = AddPlayer(player);
+    m_freshPlayers[definition] = place;
+    return place;
+}
+
+void CFieldObjectList::ReleasePlayer(const FieldAnimation& a) {
+    if (a.m_player >= m_players.size()) return;
+    CFieldObject*& player = m_players[a.m_player];
+    if (!player || --player->m_uses > 0) return;
+    delete player;
+    player = nullptr;
+    --m_playerCount;
+    m_freePlayers.push_back(a.m_player);
+    if (m_playerCount == 0) {
+        m_players.clear();
+        m_freePlayers.clear();
+    }
+}
+
+void CFieldObjectList::ReleaseShelf(AnimationShelf& shelf) {
+    for (const FieldAnimation& a : shelf.animations) ReleasePlayer(a);
+    shelf.animations.clear();
+}
+
+size_t CFieldObjectList::SetBlockAnimations(int32_t block, std::span<const FieldAnimationPlace> places,
+                                            const MakePlayer& make) {
+    const auto ofBlock = [&](const AnimationShelf& s) { return s.block == block; };
+    // What the block shows and had parked is taken out of the counts; what of
+    // it the block places again goes back in, the rest is freed.
+    std::vector<FieldAnimation> had;
+    auto standing = std::find_if(m_animationShelves.begin(), m_animationShelves.end(), ofBlock);
+    if (standing != m_animationShelves.end()) {
+        m_animationCount -= int32_t(standing->animations.size());
+        had = std::move(standing->animations);
+        standing->animations.clear();
+    }
+    auto parked = std::find_if(m_parkedShelves.begin(), m_parkedShelves.end(), ofBlock);
+    if (parked != m_parkedShelves.end()) {
+        m_parkedCount -= int32_t(parked->animations.size());
+        had.insert(had.end(), parked->animations.begin(), parked->animations.end());
+        m_parkedShelves.erase(parked);
+    }
+    std::unordered_map<Key, size_t, KeyHash> hadAt;
+    hadAt.reserve(had.size());
+    for (size_t i = 0; i < had.size(); ++i) hadAt.try_emplace(KeyOf(had[i]), i);
+    std::vector<uint8_t> taken(had.size(), 0);
+
+    std::vector<FieldAnimation> kept;
+    kept.reserve(std::min<size_t>(places.size(), FIELD_OBJECTS_MAX));
+    std::unordered_set<Key, KeyHash> placed;
+    placed.reserve(std::min<size_t>(places.size(), FIELD_OBJECTS_MAX));
+    // The players of this block's new records, by definition.
+    std::unordered_map<uint32_t, uint32_t> made;
+    for (const FieldAnimationPlace& place : places) {
+        const Key key{place.m_definition, place.m_fieldX, place.m_fieldY};
+        if (placed.contains(key)) continue;
+        while (Held() + int64_t(kept.size()) >= FIELD_OBJECTS_MAX && DropOldestParked()) {
+        }
+        if (Held() + int64_t(kept.size()) >= FIELD_OBJECTS_MAX) break;
+        placed.insert(key);
+        if (const auto it = hadAt.find(key); it != hadAt.end()) {
+            kept.push_back(had[it->second]);
+            taken[it->second] = 1;
+            continue;
+        }
+        auto [it, added] = made.try_emplace(place.m_definition, kNoPlayer);
+        if (added) it->second = FreshPlayer(place.m_definition, make);
+        if (it->second == kNoPlayer) continue;
+        ++m_players[it->second]->m_uses;
+        kept.push_back({place.m_fieldX, place.m_fieldY, it->second});
+    }
+    for (size_t i = 0; i < had.size(); ++i)
+        if (!taken[i]) ReleasePlayer(had[i]);
+    kept.shrink_to_fit();
+    const size_t count = kept.size();
+    m_animationCount += int32_t(count);
+    // The standing shelf keeps its place among the blocks.
+    standing = std::find_if(m_animationShelves.begin(), m_animationShelves.end(), ofBlock);
+    if (standing != m_animationShelves.end()) {
+        if (kept.empty())
+            m_animationShelves.erase(standing);
+        else
+            standing->animations = std::move(kept);
+    } else if (!kept.empty()) {
+        m_animationShelves.push_back({block, std::move(kept)});
+    }
+    return count;
+}
+
+void CFieldObjectList::ParkBlockAnimations(int32_t block) {
+    auto it = std::find_if(m_animationShelves.begin(), m_animationShelves.end(),
+                           [&](const AnimationShelf& s) { return s.block == block; });
+    if (it == m_animationShelves.end()) return;
+    const int32_t count = int32_t(it->animations.size());
+    m_animationCount -= count;
+    m_parkedCount += count;
+    m_parkedShelves.push_back(std::move(*it));
+    m_animationShelves.erase(it);
+    // Past the most parked, the longest parked go, a shelf at a time while
+    // it goes whole.
+    while (m_parkedCount > FIELD_SPARES_MAX) {
+        AnimationShelf& oldest = m_parkedShelves.front();
+        const size_t excess = size_t(m_parkedCount - FIELD_SPARES_MAX);
+        if (oldest.animations.size() <= excess) {
+            m_parkedCount -= int32_t(oldest.animations.size());
+            ReleaseShelf(oldest);
+            m_parkedShelves.erase(m_parkedShelves.begin());
+            continue;
+        }
+        for (size_t i = 0; i < excess; ++i) ReleasePlayer(oldest.animations[i]);
+        oldest.animations.erase(oldest.animations.begin(), oldest.animations.begin() + ptrdiff_t(excess));
+        m_parkedCount -= int32_t(excess);
+    }
+}
+
+std::span<const FieldAnimation> CFieldObjectList::BlockAnimations(int32_t block) const {
+    for (const AnimationShelf& shelf : m_animationShelves)
+        if (shelf.block == block) return shelf.animations;
+    return {};
+}
+
+void CFieldObjectList::UpdateAnimations(const CIsoView* view, int32_t screenWidth, int32_t screenHeight) {
+    if (m_animationShelves.empty()) return;
+    const auto screenOf = [&](const FieldAnimation& a) {
+        return view ? view->MapToScreen(a.m_fieldX, a.m_fieldY) : IsoPoint{};
+    };
+    // A record is updated unless its player knows its frames' reach and the
+    // record stands beyond it; a player is stepped when one of its records is.
+    const auto inSight = [&](const FieldAnimation& a, IsoPoint at) {
+        const CFieldObject& p = *Player(a);
+        return !p.m_reachKnown || !CFieldObject::IsFarOff(p.m_reach, at.x, at.y, screenWidth, screenHeight);
+    };
+    for (CFieldObject* player : m_players)
+        if (player) player->m_wanted = 0;
+    for (const AnimationShelf& shelf : m_animationShelves)
+        for (const FieldAnimation& a : shelf.animations)
+            if (!Player(a)->m_wanted && inSight(a, screenOf(a))) Player(a)->m_wanted = 1;
+    // The frame shown until now, against the screen point, for the records'
+    // covering test.
+    IMapCharacters* chars = GetMapCharacters();
+    const CAniObject* me = chars ? chars->GetPlayerAniObject() : nullptr;
+    std::vector<AniRect>& before = m_playerBounds;
+    before.assign(m_players.size(), AniRect());
+    for (size_t i = 0; me && i < m_players.size(); ++i)
+        if (CFieldObject* p = m_players[i]; p && p->m_wanted) {
+            p->m_screenX = p->m_screenY = p->m_screenZ = 0;
+            before[i] = p->GetBounds(false, false);
+        }
+    for (AnimationShelf& shelf : m_animationShelves)
+        for (FieldAnimation& a : shelf.animations) {
+            const IsoPoint at = screenOf(a);
+            if (!inSight(a, at)) continue;
+            AniRect r = before[a.m_player];
+            if (!IsEmptyAniRect(r)) r = {r.left + at.x, r.top + at.y, r.right + at.x, r.bottom + at.y};
+            a.m_coveringPlayer = CFieldObject::Covers(r, at.y, me) ? 1 : 0;
+            CAniObject::StepFade(a.m_alpha, a.m_coveringPlayer);
+        }
+    for (CFieldObject* player : m_players)
+        if (player && player->m_wanted) {
+            player->m_screenX = player->m_screenY = player->m_screenZ = 0;
+            player->CAniObject::Update();
+            player->NoteReach();
+        }
 }
 
 bool CFieldObjectList::AddActive(CFieldObject* object) {
@@ -295,6 +517,7 @@ bool CFieldObjectList::Deactivate(uint32_t definition, int32_t x, int32_t y) {
 }
 
 void CFieldObjectList::UpdateAll() {
+    m_freshPlayers.clear();
     const CIsoView* view = g_pMap ? &g_pMap->View() : GetFieldView();
     const CDisplaySettings& screen = GetDisplaySettings();
     for (CListNode* node = m_active.list.First(); node != m_active.list.End(); node = node->Next()) {
@@ -305,6 +528,7 @@ void CFieldObjectList::UpdateAll() {
         object->m_screenZ = 0;
         if (!object->IsOutOfSight(screen.screenWidth, screen.screenHeight)) object->Update();
     }
+    UpdateAnimations(view, screen.screenWidth, screen.screenHeight);
 }
 
 void CFieldObjectList::QueueAll() {
@@ -316,6 +540,16 @@ void CFieldObjectList::QueueAll() {
             g_pRenderQueue->AddObject(object);
     }
     const CIsoView* view = g_pMap ? &g_pMap->View() : GetFieldView();
+    for (const AnimationShelf& shelf : m_animationShelves)
+        for (const FieldAnimation& a : shelf.animations) {
+            const IsoPoint at = view ? view->MapToScreen(a.m_fieldX, a.m_fieldY) : IsoPoint{};
+            CFieldObject* p = Player(a);
+            if (p->m_hidden ||
+                (p->m_reachKnown &&
+                 CFieldObject::IsFarOff(p->m_reach, at.x, at.y, screen.screenWidth, screen.screenHeight)))
+                continue;
+            g_pRenderQueue->AddObjectAt(p, at.x, at.y, a.m_alpha, a.m_coveringPlayer);
+        }
     for (const PictureShelf& shelf : m_pictureShelves)
         for (const FieldPicture& p : shelf.pictures) {
             const IsoPoint at = view ? view->MapToScreen(p.m_fieldX, p.m_fieldY) : IsoPoint{};

@@ -5,11 +5,18 @@
 // A still picture has nothing to play nor update: a block's pictures are kept
 // together as 16-byte records (the picture and the field position) while the
 // block is loaded, each picture's use held once for the block, and freed with
-// the block. An animated object is a whole animation object of a few
-// kilobytes; the map data keeps them in an active list, and an unloaded block
-// parks its animations in a spare list, from which the next load of the same
-// (definition, position) takes them back without building them again. An
-// animated object turns see-through while the player stands behind it.
+// the block. An animation that only shows its own frames (a quiet one) is
+// kept likewise as a 16-byte record of its block (where it stands, its fade,
+// its player): the playing state is that of a player, one whole animation
+// object shared by the objects of one definition started together,
+// stepped once a frame for them all and drawn at each one's place; a dropped
+// block's records are parked, so that its next load takes each (definition,
+// position) back with its play. Any other animated object is a whole
+// animation object of a few kilobytes; the map data keeps them in an active
+// list, and an unloaded block parks them in a spare list, from which the next
+// load of the same (definition, position) takes them back without building
+// them again. An animated object turns see-through while the player stands
+// behind it.
 //
 // A map block may list tens of thousands of ground objects: the lists hold
 // at most FIELD_OBJECTS_MAX of them between them, pictures and animations
@@ -18,6 +25,7 @@
 // is queued for drawing.
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <unordered_map>
 #include <vector>
@@ -28,6 +36,8 @@
 
 class CItemObject;
 class CImageFileResource;
+class CIsoView;
+class CObjAni;
 
 // The most field objects the lists hold at once, pictures, active and parked
 // animations, and the most of them parked.
@@ -41,6 +51,28 @@ struct FieldPicture {
     CImageFileResource* m_pImage = nullptr;
     int32_t m_fieldX = 0, m_fieldY = 0;  // map units
 };
+
+class CFieldObject;
+
+// A quiet animation of a block: its player is shared with the block's others
+// of its definition that started with it.
+struct FieldAnimation {
+    int32_t m_fieldX = 0, m_fieldY = 0;  // map units
+    uint32_t m_player = 0;               // its player's place in the list (one use held)
+    uint16_t m_alpha = 255;              // its own fade toward see-through
+    uint8_t m_coveringPlayer = 0;
+};
+
+// Where a block places a quiet animation.
+struct FieldAnimationPlace {
+    uint32_t m_definition = 0;
+    int32_t m_fieldX = 0, m_fieldY = 0;  // map units
+};
+
+// Whether the animation's nodes only show pictures, hold, end and ramp its
+// own layers (no sound, effect on the field, child, counter, switch nor
+// model): where and how often it is stepped changes nothing but its frames.
+bool IsQuietAnimation(const CObjAni* ani);
 
 // Whether a picture drawn at the screen point lies away from a screen of the
 // size: drawing it shows nothing.
@@ -111,6 +143,18 @@ private:
     // The (definition, position) it is listed under.
     uint32_t m_listedDefinition = 0;
     int32_t m_listedX = 0, m_listedY = 0;
+    // As a player: the records using it, and whether one of them stands in
+    // sight this frame.
+    int32_t m_uses = 0;
+    uint8_t m_wanted = 0;
+    // Whether the player's screen point lies strictly within the rectangle
+    // of an object whose screen point lies below the player's.
+    static bool Covers(const AniRect& r, int32_t screenY, const CAniObject* player);
+    // A quiet animation whose frames reach that far from a screen point at
+    // (x, y) lies more than a screen beyond the screen of the size.
+    static bool IsFarOff(int32_t reach, int32_t x, int32_t y, int32_t screenWidth, int32_t screenHeight);
+    // Notes how far the frame just shown reaches from the screen point.
+    void NoteReach();
 };
 
 class CFieldObjectList {
@@ -134,6 +178,28 @@ public:
     // The block's pictures (empty when it has none).
     std::span<const FieldPicture> BlockPictures(int32_t block) const;
     int32_t PictureCount() const { return m_pictureCount; }
+
+    // Makes the player of a block's quiet animation of the definition, set
+    // up and playing; null when it cannot be made.
+    using MakePlayer = std::function<CFieldObject*(uint32_t definition)>;
+    // Puts a block's quiet animations in place of those it had, one for each
+    // (definition, position), in the order first placed: one the block shows
+    // or had parked there keeps its play; the others start now, those of one
+    // definition sharing one player. Those past the ceiling are left out
+    // (parked objects going first to make room); those the block no longer
+    // places are freed. Returns how many were kept.
+    size_t SetBlockAnimations(int32_t block, std::span<const FieldAnimationPlace> places,
+                              const MakePlayer& make);
+    // Parks the block's quiet animations (past FIELD_SPARES_MAX parked the
+    // longest parked go).
+    void ParkBlockAnimations(int32_t block);
+    // The block's quiet animations standing (empty when it has none).
+    std::span<const FieldAnimation> BlockAnimations(int32_t block) const;
+    int32_t AnimationCount() const { return m_animationCount; }
+    int32_t ParkedAnimationCount() const { return m_parkedCount; }
+    int32_t PlayerCount() const { return m_playerCount; }
+    // The object that plays the animation's frames for the record.
+    CFieldObject* Player(const FieldAnimation& a) const { return m_players[a.m_player]; }
 
     // The active object of (definition, x, y); else the first such spare
     // object, moved back to the active list; else null.
@@ -184,7 +250,13 @@ private:
 
     void DeleteOldestSpare();
     // The objects the lists hold, pictures and animations.
-    int32_t Held() const { return ActiveCount() + SpareCount() + m_pictureCount; }
+    int32_t Held() const {
+        return ActiveCount() + SpareCount() + m_pictureCount + m_animationCount + m_parkedCount;
+    }
+    // Frees one parked object: the first of the longest parked block's
+    // animations, else the longest parked spare object; false when nothing
+    // is parked.
+    bool DropOldestParked();
 
     // A block's pictures and the images whose uses it holds.
     struct PictureShelf {
@@ -195,8 +267,38 @@ private:
     // Gives the shelf's uses back.
     static void ReleaseUses(PictureShelf& shelf);
 
+    // A block's quiet animations, standing or parked.
+    struct AnimationShelf {
+        int32_t block = 0;
+        std::vector<FieldAnimation> animations;
+    };
+    // Takes a place among the players for the new player.
+    uint32_t AddPlayer(CFieldObject* player);
+    static constexpr uint32_t kNoPlayer = UINT32_MAX;
+    // The place of a player of the definition as one made now would stand:
+    // one made at this moment and not stepped since (another block's of the
+    // same read), else a new one; kNoPlayer when none can be made.
+    uint32_t FreshPlayer(uint32_t definition, const MakePlayer& make);
+    // One use of the record's player given back; the last frees it.
+    void ReleasePlayer(const FieldAnimation& a);
+    void ReleaseShelf(AnimationShelf& shelf);
+    Key KeyOf(const FieldAnimation& a) const;
+    // Steps each player with a record in sight, and each record's fade.
+    void UpdateAnimations(const CIsoView* view, int32_t screenWidth, int32_t screenHeight);
+
     Shelf m_active;
     Shelf m_spare;
+    std::vector<AnimationShelf> m_animationShelves;
+    std::vector<AnimationShelf> m_parkedShelves;
+    // The players by place (null: a free place, listed in m_freePlayers).
+    std::vector<CFieldObject*> m_players;
+    std::vector<uint32_t> m_freePlayers;
+    // The players made since the last step, by definition.
+    std::unordered_map<uint32_t, uint32_t> m_freshPlayers;
+    int32_t m_playerCount = 0;
+    std::vector<AniRect> m_playerBounds;  // each player's frame before its step, kept for its storage
+    int32_t m_animationCount = 0;
+    int32_t m_parkedCount = 0;
     uint64_t m_lookedAt = 0;
     // In the order the blocks came, so that pictures of equal places are
     // drawn in the order of their blocks and records.

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstring>
 #include <unordered_set>
+#include <utility>
 
 #include "anim/ani_object.h"
 #include "core/byte_source.h"
@@ -497,6 +498,7 @@ bool CMapData::ReadBlockBody(MapBlock& block) {
     };
     std::unordered_set<uint64_t> now;
     std::vector<FieldPicture> pictures;
+    std::vector<FieldAnimationPlace> quiet;
     if (read) {
         if (!oldGround.empty()) now.reserve(block.m_groundObjects.size());
         pictures.reserve(std::min<size_t>(block.m_groundObjects.size(), FIELD_OBJECTS_MAX));
@@ -504,11 +506,17 @@ bool CMapData::ReadBlockBody(MapBlock& block) {
             const int32_t x = g.m_cellX * MAP_CELL_W, y = g.m_cellY * MAP_CELL_H;
             if (CImageFileResource* picture = GroundPicture(g.m_definition))
                 pictures.push_back({picture, x, y});
+            else if (IsQuietGroundAnimation(g.m_definition))
+                quiet.push_back({g.m_definition, x, y});
             else
                 CreateFieldObject(g.m_definition, x, y);
             if (!oldGround.empty()) now.insert(keyOf(g));
         }
     }
+    // The animations take their room before the pictures, in the block's order.
+    m_groundLayer.SetBlockAnimations(
+        block.m_index, quiet, [&](uint32_t definition) { return MakeFieldAnimation(definition, 0, 0); });
+    quiet = {};
     m_groundLayer.SetBlockPictures(block.m_index, std::move(pictures));
     for (const MapGroundObject& g : oldGround)
         if (!now.contains(keyOf(g)))
@@ -558,6 +566,7 @@ bool CMapData::ReadBlockRecord(MapBlock& block) {
 void CMapData::DamageBlock(MapBlock& block) {
     m_pMap->ReportFileDamage("block");
     m_groundLayer.DropBlockPictures(block.m_index);
+    m_groundLayer.SetBlockAnimations(block.m_index, {}, {});
     for (int32_t def : block.m_placed) m_defs.DropUse(def);
     block.m_placed.clear();
     block.m_placedAt.clear();
@@ -575,6 +584,7 @@ void CMapData::UnloadBlock(MapBlock& block) {
     block.m_unloading = 1;
     for (const MapGroundObject& g : block.m_groundObjects)
         m_groundLayer.Deactivate(g.m_definition, g.m_cellX * MAP_CELL_W, g.m_cellY * MAP_CELL_H);
+    m_groundLayer.ParkBlockAnimations(block.m_index);
     m_groundLayer.DropBlockPictures(block.m_index);
     for (int32_t def : block.m_placed) m_defs.DropUse(def);
     block.m_placed.clear();
@@ -689,33 +699,46 @@ bool CMapData::ReadObjectRecord(MapRecordReader& reader, int32_t* definition) {
 
 CFieldObject* CMapData::CreateFieldObject(uint32_t definition, int32_t x, int32_t y) {
     const MapObjectDef* d = m_defs.Get(int32_t(std::min<uint32_t>(definition, INT32_MAX)));
-    if (!d || !d->m_loaded) return nullptr;
-    const CIsoView& view = m_pMap->View();
-    if (d->m_kind == MAP_OBJ_ANIMATION) {
-        if (CFieldObject* found = m_groundLayer.FindOrReuse(definition, x, y)) return found;
-        if (!m_groundLayer.MakeRoom()) return nullptr;
-        auto* object = new CFieldObject;
-        object->ClearOwner();
-        if (!object->SetAnimation(d->m_animation)) {
-            delete object;
-            return nullptr;
-        }
-        object->SetMotion(uint8_t(d->m_motion));
-        object->SetDirection(d->m_facing);
-        object->SetUnderlay(true);
-        object->ResetLayers();
-        object->Play(true);
-        object->NoteQuiet();
-        object->m_fieldX = x;
-        object->m_fieldY = y;
-        object->m_hidden = 0;
-        PlaceOnField(*object, view, x, y, 0);
-        object->m_values[0] = d->m_eventPair[0];
-        object->m_values[1] = d->m_eventPair[1];
-        object->SetKindId(definition);
-        return m_groundLayer.AddActive(object) ? object : nullptr;
+    if (!d || !d->m_loaded || d->m_kind != MAP_OBJ_ANIMATION) return nullptr;
+    if (CFieldObject* found = m_groundLayer.FindOrReuse(definition, x, y)) return found;
+    if (!m_groundLayer.MakeRoom()) return nullptr;
+    CFieldObject* object = MakeFieldAnimation(definition, x, y);
+    return m_groundLayer.AddActive(object) ? object : nullptr;
+}
+
+CFieldObject* CMapData::MakeFieldAnimation(uint32_t definition, int32_t x, int32_t y) {
+    const MapObjectDef* d = m_defs.Get(int32_t(std::min<uint32_t>(definition, INT32_MAX)));
+    if (!d || !d->m_loaded || d->m_kind != MAP_OBJ_ANIMATION) return nullptr;
+    auto* object = new CFieldObject;
+    object->ClearOwner();
+    if (!object->SetAnimation(d->m_animation)) {
+        delete object;
+        return nullptr;
     }
-    return nullptr;
+    object->SetMotion(uint8_t(d->m_motion));
+    object->SetDirection(d->m_facing);
+    object->SetUnderlay(true);
+    object->ResetLayers();
+    object->Play(true);
+    object->NoteQuiet();
+    object->m_fieldX = x;
+    object->m_fieldY = y;
+    object->m_hidden = 0;
+    PlaceOnField(*object, m_pMap->View(), x, y, 0);
+    object->m_values[0] = d->m_eventPair[0];
+    object->m_values[1] = d->m_eventPair[1];
+    object->SetKindId(definition);
+    return object;
+}
+
+bool CMapData::IsQuietGroundAnimation(uint32_t definition) {
+    // Looked up without making an entry for a definition the file never named.
+    const MapObjectDef* known = std::as_const(m_defs).Get(int32_t(std::min<uint32_t>(definition, INT32_MAX)));
+    if (!known || !known->m_loaded || known->m_kind != MAP_OBJ_ANIMATION || !known->m_pAniObject)
+        return false;
+    MapObjectDef* d = m_defs.Get(int32_t(definition));
+    if (d->m_quiet < 0) d->m_quiet = IsQuietAnimation(d->m_pAniObject->GetAni()) ? 1 : 0;
+    return d->m_quiet == 1;
 }
 
 CImageFileResource* CMapData::GroundPicture(uint32_t definition) {

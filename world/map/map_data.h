@@ -42,6 +42,7 @@ struct MapObjectDef {
     uint32_t m_imageSize = 0;  // bytes of the embedded picture
     uint16_t m_motion = 0;     // kind 0
     uint8_t m_facing = 0;      // kind 0
+    int8_t m_quiet = -1;       // kind 0: its animation only shows its own frames (-1: not yet known)
     int32_t m_base = -1;       // kinds 2, 4: the definition whose picture it draws
     uint8_t m_loaded = 0;
     uint8_t m_isBase = 0;  // variants use its picture
@@ -243,6 +244,12 @@ public:
     // The animated field object of the definition at the map point (see
     // field_object.h); null for any other kind.
     CFieldObject* CreateFieldObject(uint32_t definition, int32_t x, int32_t y);
+    // A new animated field object of the definition at the map point, set
+    // up and playing, in no list; null for any other kind.
+    CFieldObject* MakeFieldAnimation(uint32_t definition, int32_t x, int32_t y);
+    // Whether the definition is an animation that only shows its own frames
+    // (IsQuietAnimation): its ground objects share their players.
+    bool IsQuietGroundAnimation(uint32_t definition);
     // The picture a ground object of the definition shows as a still
     // picture, or null (an animation, no such definition, no picture).
     CImageFileResource* GroundPicture(uint32_t definition);
