@@ -255,36 +255,13 @@ private:
             return Taken::Yes;
         }
         switch (sub) {
-            case 2: {
-                const uint8_t bagSlot = body.GetByte();
-                const uint8_t stake = body.GetByte();
-                const uint16_t count = body.GetWord();
-                if (body.Failed()) return Taken::CutShort;
-                if (!CheckStake(hall, c, game, bagSlot, stake, count, name)) return Taken::Yes;
-                const CHallBagItem& held = m_bags->BagOf(c).find(bagSlot)->second;
-                hall.LogRequest(c, name,
-                                "stakes bag slot " + std::to_string(bagSlot) + " x" + std::to_string(count));
-                game.stakes[stake] = StakedItem{bagSlot, count, held.itemId, held.name};
-                hall.Send(c, WriteGambamboItem(0, stake, held.itemId, held.name, count));
-                BotStakes(hall, c, game);
-                return Taken::Yes;
-            }
-            case 3: {
-                const uint8_t stake = body.GetByte();
-                if (body.Failed()) return Taken::CutShort;
-                hall.LogRequest(c, name, "takes back stake " + std::to_string(stake));
-                if (game.stakes.erase(stake)) hall.Send(c, WriteGambamboSlotCleared(0, stake));
-                return Taken::Yes;
-            }
+            case 2:
+            case 3:
             case 4: {
-                const uint32_t bet = body.GetDword();
-                if (body.Failed()) return Taken::CutShort;
-                if (!CheckPay(hall, c, name, bet, m_purse->MoneyOf(c))) return Taken::Yes;
-                hall.LogRequest(c, name, "bets " + std::to_string(bet));
-                game.bet = bet;
-                hall.Send(c, WriteGambamboBet(0, bet));
-                BotStakes(hall, c, game);
-                return Taken::Yes;
+                bool changed = false;
+                const Taken taken = Restake(hall, c, game, sub, body, name, nullptr, &changed);
+                if (changed) BotStakes(hall, c, game);
+                return taken;
             }
             case 5:
                 if (game.stakes.empty() && game.bet == 0) {
@@ -433,37 +410,12 @@ private:
             return Taken::Yes;
         }
         switch (sub) {
-            case 2: {
-                const uint8_t bagSlot = body.GetByte();
-                const uint8_t stake = body.GetByte();
-                const uint16_t count = body.GetWord();
-                if (body.Failed()) return Taken::CutShort;
-                if (!CheckStake(hall, c, game, bagSlot, stake, count, name)) return Taken::Yes;
-                const CHallBagItem& held = m_bags->BagOf(c).find(bagSlot)->second;
-                hall.LogRequest(c, name,
-                                "stakes bag slot " + std::to_string(bagSlot) + " x" + std::to_string(count));
-                game.stakes[stake] = StakedItem{bagSlot, count, held.itemId, held.name};
-                hall.Send(c, WriteGambamboItem(0, stake, held.itemId, held.name, count));
-                hall.Send(*other, WriteGambamboItem(1, stake, held.itemId, held.name, count));
-                break;
-            }
-            case 3: {
-                const uint8_t stake = body.GetByte();
-                if (body.Failed()) return Taken::CutShort;
-                hall.LogRequest(c, name, "takes back stake " + std::to_string(stake));
-                if (!game.stakes.erase(stake)) return Taken::Yes;
-                hall.Send(c, WriteGambamboSlotCleared(0, stake));
-                hall.Send(*other, WriteGambamboSlotCleared(1, stake));
-                break;
-            }
+            case 2:
+            case 3:
             case 4: {
-                const uint32_t bet = body.GetDword();
-                if (body.Failed()) return Taken::CutShort;
-                if (!CheckPay(hall, c, name, bet, m_purse->MoneyOf(c))) return Taken::Yes;
-                hall.LogRequest(c, name, "bets " + std::to_string(bet));
-                game.bet = bet;
-                hall.Send(c, WriteGambamboBet(0, bet));
-                hall.Send(*other, WriteGambamboBet(1, bet));
+                bool changed = false;
+                const Taken taken = Restake(hall, c, game, sub, body, name, other, &changed);
+                if (!changed) return taken;
                 break;
             }
             case 5:
@@ -482,6 +434,45 @@ private:
             hall.Send(c, WriteGambamboStep(8, 1));
             hall.Log(c, other->name + " is no longer ready: the stakes changed");
         }
+        return Taken::Yes;
+    }
+
+    // The player's stakes (78/1/2 an item, 78/1/3 one taken back, 78/1/4
+    // the bet): shown to him on side 0 and to a partner who is a player on
+    // side 1. changed: something changed.
+    Taken Restake(CServerHall& hall, CHallClient& c, Game& game, uint8_t sub, CPacketReader& body,
+                  const std::string& name, CHallClient* other, bool* changed) {
+        std::vector<uint8_t> own, theirs;
+        if (sub == 2) {
+            const uint8_t bagSlot = body.GetByte();
+            const uint8_t stake = body.GetByte();
+            const uint16_t count = body.GetWord();
+            if (body.Failed()) return Taken::CutShort;
+            if (!CheckStake(hall, c, game, bagSlot, stake, count, name)) return Taken::Yes;
+            const CHallBagItem& held = m_bags->BagOf(c).find(bagSlot)->second;
+            hall.LogRequest(c, name, "stakes bag slot " + std::to_string(bagSlot) + " x" + std::to_string(count));
+            game.stakes[stake] = StakedItem{bagSlot, count, held.itemId, held.name};
+            own = WriteGambamboItem(0, stake, held.itemId, held.name, count);
+            theirs = WriteGambamboItem(1, stake, held.itemId, held.name, count);
+        } else if (sub == 3) {
+            const uint8_t stake = body.GetByte();
+            if (body.Failed()) return Taken::CutShort;
+            hall.LogRequest(c, name, "takes back stake " + std::to_string(stake));
+            if (!game.stakes.erase(stake)) return Taken::Yes;
+            own = WriteGambamboSlotCleared(0, stake);
+            theirs = WriteGambamboSlotCleared(1, stake);
+        } else {
+            const uint32_t bet = body.GetDword();
+            if (body.Failed()) return Taken::CutShort;
+            if (!CheckPay(hall, c, name, bet, m_purse->MoneyOf(c))) return Taken::Yes;
+            hall.LogRequest(c, name, "bets " + std::to_string(bet));
+            game.bet = bet;
+            own = WriteGambamboBet(0, bet);
+            theirs = WriteGambamboBet(1, bet);
+        }
+        hall.Send(c, own);
+        if (other) hall.Send(*other, theirs);
+        *changed = true;
         return Taken::Yes;
     }
 
