@@ -612,7 +612,8 @@ private:
             Give(hall, winner, item.itemId, item.name, item.count, item.bagSlot);
         for (const auto& [slot, item] : lost.stakes) Give(hall, winner, item.itemId, item.name, item.count, -1);
         GiveMoney(hall, winner, uint64_t(won.bet) + lost.bet);
-        hall.Log(c, "the round is decided: the stakes come to " + winner.name);
+        hall.Log(winner, winner.name + " wins the round against " + (result == kWin ? other : c).name +
+                             ": both sides' stakes are his");
         // The next round's stakes are named anew.
         for (CHallClient* side : {&c, &other}) {
             Game& fresh = m_games[side->id];
