@@ -272,7 +272,8 @@ TEST_F(QmServerLuckTest, TwoPlayersPlayForWhatTheyStakedAndTheWinnerTakesIt) {
     ASSERT_TRUE(ask(ben, [](CGameSession& s) { s.SendGambamboPutItem(4, 0, 1); }));
     ASSERT_TRUE(ask(m_ann, [](CGameSession& s) { s.SendGambamboReady(); }));
     ASSERT_TRUE(ask(ben, [](CGameSession& s) { s.SendGambamboReady(); }));
-    for (Bytes m = ann.Next36(m_ann); m != Gambambo(Bytes{5, 1}); m = ann.Next36(m_ann)) ASSERT_FALSE(m.empty());
+    for (Bytes m = ann.Next36(m_ann); m != Gambambo(Bytes{5, 1}); m = ann.Next36(m_ann))
+        ASSERT_FALSE(m.empty());
     EXPECT_EQ(ann.money, 500u);
     ASSERT_NO_FATAL_FAILURE(WalkTo(ben, 12, 14, 72, 14));
     EXPECT_TRUE(WaitLogged("the gambambo game with Ann ends: Ben walked to "));

@@ -739,12 +739,12 @@ TEST_F(QmServerRefusalTest, AHostileClientIsRefusedEachStepOfAGameWithAPlayerIts
     ASSERT_NO_FATAL_FAILURE(EnterNew(ben, "Ben"));
     ASSERT_NO_FATAL_FAILURE(EnterNew(cid, "Cid"));
     const uint32_t annId = ann.CharId(), benId = ben.CharId(), cidId = cid.CharId();
-    const Bytes annReady = call([](CGameSession& s) { s.SendGambamboReady(); }),
-                benReady = call([](CGameSession& s) { s.SendGambamboReady(); }),
-                benBet = call([](CGameSession& s) { s.SendGambamboBet(100); }),
-                annStake = call([](CGameSession& s) { s.SendGambamboPutItem(0, 0, 1); }),
-                invite = call([&](CGameSession& s) { s.SendGambamboInvite(benId); }),
-                accept = call([&](CGameSession& s) { s.SendGambamboInviteAnswer(annId, 1); });
+    const Bytes annReady = call([](CGameSession&s) { s.SendGambamboReady(); }),
+                benReady = call([](CGameSession&s) { s.SendGambamboReady(); }),
+                benBet = call([](CGameSession&s) { s.SendGambamboBet(100); }),
+                annStake = call([](CGameSession&s) { s.SendGambamboPutItem(0, 0, 1); }),
+                invite = call([&](CGameSession&s) { s.SendGambamboInvite(benId); }),
+                accept = call([&](CGameSession&s) { s.SendGambamboInviteAnswer(annId, 1); });
     const struct {
         ServerBot* bot;
         Bytes request;
@@ -823,12 +823,14 @@ TEST_F(QmServerRefusalTest, AHostileClientIsRefusedEachStepOfAGameWithAPlayerIts
     ASSERT_TRUE(ben.Send(call([](CGameSession& s) { s.SendGambamboChoice(2); })));
     EXPECT_TRUE(WaitLogged("<- 78/1/6 refused [nothing-there]: no game is open"));
     ASSERT_TRUE(ann.Send(invite));
-    EXPECT_TRUE(WaitLogged("<- 78/1/0 refused [out-of-reach]: Ben at 36,36 is off the screen of the player at 12,12"));
+    EXPECT_TRUE(WaitLogged(
+        "<- 78/1/0 refused [out-of-reach]: Ben at 36,36 is off the screen of the player at 12,12"));
     ASSERT_TRUE(cid.Send(call([&](CGameSession& s) { s.SendGambamboInvite(annId); })));
     ASSERT_TRUE(WaitLogged("<- 78/1/0 invites Ann"));
     ASSERT_NO_FATAL_FAILURE(WalkTo(cid, 12, 12, 36, 36));
     ASSERT_TRUE(ann.Send(call([&](CGameSession& s) { s.SendGambamboInviteAnswer(cidId, 1); })));
-    EXPECT_TRUE(WaitLogged("<- 78/1/1 refused [out-of-reach]: Cid at 36,36 is off the screen of the player at 12,12"));
+    EXPECT_TRUE(WaitLogged(
+        "<- 78/1/1 refused [out-of-reach]: Cid at 36,36 is off the screen of the player at 12,12"));
     // The stakes of the round walked out of came back: Ann's potions are both in their slot.
     ASSERT_TRUE(ann.Send(Drop(1, 2)));
     EXPECT_TRUE(WaitLogged("<- 8 drops 2 Red Potion from slot 1"));
@@ -1053,16 +1055,8 @@ TEST_F(QmServerRefusalTest, ADealWalkedOutOfAtEachStepEndsAsItsCancelDoes) {
          80,
          80},
     };
-    auto count = [this](const std::string& text) {
-        const std::vector<std::string> lines = m_server->LogLines();
-        return std::count_if(lines.begin(), lines.end(),
-                             [&](const std::string& line) { return line.find(text) != std::string::npos; });
-    };
-    auto waitCount = [&](const std::string& text, long atLeast) {
-        for (int waited = 0; count(text) < atLeast && waited < 5000; waited += 10)
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        return count(text) >= atLeast;
-    };
+    auto count = [this](const std::string& text) { return CountLogged(text); };
+    auto waitCount = [this](const std::string& text, long atLeast) { return WaitCountLogged(text, atLeast); };
     ServerBot ann;
     ASSERT_NO_FATAL_FAILURE(EnterNew(ann, "Ann"));
     for (const Case& c : cases) {
@@ -1101,6 +1095,81 @@ TEST_F(QmServerRefusalTest, ADealWalkedOutOfAtEachStepEndsAsItsCancelDoes) {
             EXPECT_TRUE(waitCount("<- 8 drops 5 Wild Herb from slot 0", dropped + 1));
         }
     }
+}
+
+// A game of gambambo between two players walked out of at each of its
+// steps: once the walker is off the other's screen the server ends it for
+// both (36/1/7 and a notice why to each), a round whose stakes were taken
+// gives them back, and its next step finds no game.
+TEST_F(QmServerRefusalTest, AGameWithAPlayerWalkedOutOfAtEachStepEndsForBoth) {
+    auto call = [](std::function<void(CGameSession&)> f) { return ClientRequest(f); };
+    ServerBot ann, ben;
+    ASSERT_NO_FATAL_FAILURE(EnterNew(ann, "Ann"));
+    ASSERT_NO_FATAL_FAILURE(EnterNew(ben, "Ben"));
+    const uint32_t annId = ann.CharId(), benId = ben.CharId();
+    const Bytes stake = call([](CGameSession&s) { s.SendGambamboPutItem(0, 0, 1); }),
+                bet = call([](CGameSession&s) { s.SendGambamboBet(10); }),
+                ready = call([](CGameSession&s) { s.SendGambamboReady(); });
+    struct Step {
+        ServerBot* bot;
+        Bytes request;
+        const char* logged;
+    };
+    const Step staked = {&ann, stake, "<- 78/1/2 stakes bag slot 0 x1"},
+               betOn = {&ben, bet, "<- 78/1/4 bets 10"},
+               annReady = {&ann, ready, "<- 78/1/5 ready; Ben has yet to be"},
+               benReady = {&ben, ready, "<- 78/1/5 ready; Ann too: the stakes and bets are taken"},
+               chosen = {&ann, call([](CGameSession&s) { s.SendGambamboChoice(1); }),
+                         "<- 78/1/6 chooses 1; Ben has yet to"};
+    const struct {
+        const char* what;
+        std::vector<Step> steps;
+        bool taken;  // the stakes were taken
+    } cases[] = {
+        {"begun", {}, false},
+        {"with a stake", {staked}, false},
+        {"with both stakes", {staked, betOn}, false},
+        {"one side ready", {staked, betOn, annReady}, false},
+        {"its stakes taken", {staked, betOn, annReady, benReady}, true},
+        {"one side chosen", {staked, betOn, annReady, benReady, chosen}, true},
+    };
+    auto count = [this](const std::string& text) { return CountLogged(text); };
+    auto waitCount = [this](const std::string& text, long atLeast) { return WaitCountLogged(text, atLeast); };
+    const std::string ended = "the gambambo game with Ann ends: Ben walked to 36,36, off the screen of Ann",
+                      noGame = "<- 78/1/6 refused [nothing-there]: no game is open";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const long endedBefore = count(ended), noGameBefore = count(noGame);
+        const std::vector<Step> steps = {
+            {&ann, call([&](CGameSession& s) { s.SendGambamboInvite(benId); }), "<- 78/1/0 invites Ben"},
+            {&ben, call([&](CGameSession& s) { s.SendGambamboInviteAnswer(annId, 1); }),
+             "<- 78/1/1 accepts Ann's invitation"}};
+        for (const std::vector<Step>* list : {&steps, &c.steps})
+            for (const Step& step : *list) {
+                const long before = count(step.logged);
+                ASSERT_TRUE(step.bot->Send(step.request));
+                ASSERT_TRUE(waitCount(step.logged, before + 1)) << step.logged;
+            }
+        ASSERT_NO_FATAL_FAILURE(WalkTo(ben, 12, 12, 36, 36));
+        EXPECT_TRUE(waitCount(ended, endedBefore + 1));
+        if (c.taken) {  // Ann's herb back in its slot, before the game closes: the five again
+            Bytes slot = ann.ReceiveCode(15);
+            while (!slot.empty() && slot[slot.size() - 1] != 5) slot = ann.ReceiveCode(15);
+            EXPECT_FALSE(slot.empty());
+        }
+        for (ServerBot* bot : {&ann, &ben}) {
+            Bytes m = bot->ReceiveCode(36);
+            while (!m.empty() && m != Bytes{36, 1, 7}) m = bot->ReceiveCode(36);
+            EXPECT_EQ(m, (Bytes{36, 1, 7}));
+            const Bytes told = bot->ReceiveCode(10);
+            ASSERT_GE(told.size(), 2u);
+            EXPECT_EQ(told[1], 17);
+        }
+        ASSERT_NO_FATAL_FAILURE(WalkTo(ben, 36, 36, 12, 12));
+        ASSERT_TRUE(ann.Send(call([](CGameSession& s) { s.SendGambamboChoice(0); })));
+        EXPECT_TRUE(waitCount(noGame, noGameBefore + 1));
+    }
+    EXPECT_FALSE(m_server->Logged("it is lost"));
 }
 
 // A deal between players begins only with a partner each sees on the larger

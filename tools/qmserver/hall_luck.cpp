@@ -1,9 +1,9 @@
 #include "tools/qmserver/hall_luck.h"
 
 #include <algorithm>
-#include <iterator>
 #include <cstdint>
 #include <cstdlib>
+#include <iterator>
 #include <map>
 #include <random>
 #include <set>
@@ -450,7 +450,8 @@ private:
             if (body.Failed()) return Taken::CutShort;
             if (!CheckStake(hall, c, game, bagSlot, stake, count, name)) return Taken::Yes;
             const CHallBagItem& held = m_bags->BagOf(c).find(bagSlot)->second;
-            hall.LogRequest(c, name, "stakes bag slot " + std::to_string(bagSlot) + " x" + std::to_string(count));
+            hall.LogRequest(c, name,
+                            "stakes bag slot " + std::to_string(bagSlot) + " x" + std::to_string(count));
             game.stakes[stake] = StakedItem{bagSlot, count, held.itemId, held.name};
             own = WriteGambamboItem(0, stake, held.itemId, held.name, count);
             theirs = WriteGambamboItem(1, stake, held.itemId, held.name, count);
@@ -482,9 +483,9 @@ private:
     bool CheckStake(CServerHall& hall, CHallClient& c, const Game& game, uint8_t bagSlot, uint8_t stake,
                     uint16_t count, const std::string& name) {
         if (stake >= kSlots)
-            return hall.Refuse(c, name, CHallRule::SlotOutOfRange,
-                               "stake slot " + std::to_string(stake) + " past the last, " +
-                                   std::to_string(kSlots - 1));
+            return hall.Refuse(
+                c, name, CHallRule::SlotOutOfRange,
+                "stake slot " + std::to_string(stake) + " past the last, " + std::to_string(kSlots - 1));
         uint32_t staked = count;
         for (const auto& [slot, item] : game.stakes)
             if (slot != stake && item.bagSlot == bagSlot) staked += item.count;
@@ -582,7 +583,8 @@ private:
             return Taken::Yes;
         }
         if (choice > 2) {
-            hall.Refuse(c, name, CHallRule::NotServed, "choice " + std::to_string(choice) + " past the three, 0-2");
+            hall.Refuse(c, name, CHallRule::NotServed,
+                        "choice " + std::to_string(choice) + " past the three, 0-2");
             return Taken::Yes;
         }
         if (game.choice >= 0) {
@@ -610,7 +612,8 @@ private:
         const Game& lost = result == kWin ? theirs : game;
         for (const auto& [slot, item] : won.stakes)
             Give(hall, winner, item.itemId, item.name, item.count, item.bagSlot);
-        for (const auto& [slot, item] : lost.stakes) Give(hall, winner, item.itemId, item.name, item.count, -1);
+        for (const auto& [slot, item] : lost.stakes)
+            Give(hall, winner, item.itemId, item.name, item.count, -1);
         GiveMoney(hall, winner, uint64_t(won.bet) + lost.bet);
         hall.Log(winner, winner.name + " wins the round against " + (result == kWin ? other : c).name +
                              ": both sides' stakes are his");
