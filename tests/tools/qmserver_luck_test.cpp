@@ -268,9 +268,18 @@ TEST_F(QmServerLuckTest, TwoPlayersPlayForWhatTheyStakedAndTheWinnerTakesIt) {
     EXPECT_EQ(ann.Next36(m_ann), Gambambo(Bytes{0} + U32(benId)));
     ASSERT_TRUE(ask(m_ann, [&](CGameSession& s) { s.SendGambamboInviteAnswer(benId, 1); }));
     EXPECT_EQ(bea.Next36(ben), Gambambo(Bytes{1} + U32(annId) + Bytes{1}));
-    ASSERT_TRUE(ask(m_ann, [](CGameSession& s) { s.SendGambamboBet(300); }));
-    ASSERT_TRUE(ask(ben, [](CGameSession& s) { s.SendGambamboPutItem(4, 0, 1); }));
-    ASSERT_TRUE(ask(m_ann, [](CGameSession& s) { s.SendGambamboReady(); }));
+    // Each step taken before the next, whichever connection it came by.
+    const auto step = [&](ServerBot& bot, auto request, const std::string& logged) {
+        const long before = CountLogged(logged);
+        ASSERT_TRUE(ask(bot, request));
+        ASSERT_TRUE(WaitCountLogged(logged, before + 1)) << logged;
+    };
+    step(
+        m_ann, [](CGameSession& s) { s.SendGambamboBet(300); }, "<- 78/1/4 bets 300");
+    step(
+        ben, [](CGameSession& s) { s.SendGambamboPutItem(4, 0, 1); }, "<- 78/1/2 stakes bag slot 4 x1");
+    step(
+        m_ann, [](CGameSession& s) { s.SendGambamboReady(); }, "<- 78/1/5 ready; Ben has yet to be");
     ASSERT_TRUE(ask(ben, [](CGameSession& s) { s.SendGambamboReady(); }));
     for (Bytes m = ann.Next36(m_ann); m != Gambambo(Bytes{5, 1}); m = ann.Next36(m_ann))
         ASSERT_FALSE(m.empty());
@@ -288,6 +297,28 @@ TEST_F(QmServerLuckTest, TwoPlayersPlayForWhatTheyStakedAndTheWinnerTakesIt) {
     }
     EXPECT_EQ(ann.money, 800u);
     EXPECT_EQ(bea.Counted(57801), 1u);
+
+    // A third game, the stakes taken, and Ben hangs up: Ann's game ends
+    // (36/1/7 and a notice why) and her bet comes back.
+    ASSERT_NO_FATAL_FAILURE(WalkTo(ben, 72, 14, 12, 14));
+    step(
+        m_ann, [&](CGameSession& s) { s.SendGambamboInvite(benId); }, "<- 78/1/0 invites Ben");
+    step(
+        ben, [&](CGameSession& s) { s.SendGambamboInviteAnswer(annId, 1); }, "accepts Ann's invitation");
+    step(
+        m_ann, [](CGameSession& s) { s.SendGambamboBet(300); }, "<- 78/1/4 bets 300");
+    step(
+        ben, [](CGameSession& s) { s.SendGambamboBet(10); }, "<- 78/1/4 bets 10");
+    step(
+        m_ann, [](CGameSession& s) { s.SendGambamboReady(); }, "<- 78/1/5 ready; Ben has yet to be");
+    ASSERT_TRUE(ask(ben, [](CGameSession& s) { s.SendGambamboReady(); }));
+    for (Bytes m = ann.Next36(m_ann); m != Gambambo(Bytes{5, 1}); m = ann.Next36(m_ann))
+        ASSERT_FALSE(m.empty());
+    EXPECT_EQ(ann.money, 500u);
+    ben.Close();
+    EXPECT_EQ(ann.Next36(m_ann), Gambambo(Bytes{7}));
+    EXPECT_TRUE(WaitLogged("the gambambo game with Ann ends: Ben left the game"));
+    EXPECT_EQ(ann.money, 800u);
     EXPECT_FALSE(m_server->Logged("it is lost"));
 }
 

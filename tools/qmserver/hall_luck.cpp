@@ -134,10 +134,12 @@ public:
             it = it->first == c.charId || it->second == c.charId ? m_invites.erase(it) : std::next(it);
         auto it = m_games.find(c.id);
         if (it == m_games.end()) return;
-        if (CHallClient* other = Partner(hall, it->second))
+        if (!it->second.peer)
+            End(hall, c, it->second, "the player hung up", false);
+        else if (CHallClient* other = Partner(hall, it->second))
             EndBoth(hall, c, *other, c.name + " left the game", false);
         else
-            End(hall, c, it->second, "the player hung up", false);
+            m_games.erase(it);
     }
 
     // A gambambo game stands in its window from the invitation taken until it ends.
