@@ -274,16 +274,19 @@ TEST_F(QmServerLuckTest, TwoPlayersPlayForWhatTheyStakedAndTheWinnerTakesIt) {
         ASSERT_TRUE(ask(bot, request));
         ASSERT_TRUE(WaitCountLogged(logged, before + 1)) << logged;
     };
-    step(
-        m_ann, [](CGameSession& s) { s.SendGambamboBet(300); }, "<- 78/1/4 bets 300");
-    step(
-        ben, [](CGameSession& s) { s.SendGambamboPutItem(4, 0, 1); }, "<- 78/1/2 stakes bag slot 4 x1");
-    step(
-        m_ann, [](CGameSession& s) { s.SendGambamboReady(); }, "<- 78/1/5 ready; Ben has yet to be");
-    ASSERT_TRUE(ask(ben, [](CGameSession& s) { s.SendGambamboReady(); }));
-    for (Bytes m = ann.Next36(m_ann); m != Gambambo(Bytes{5, 1}); m = ann.Next36(m_ann))
-        ASSERT_FALSE(m.empty());
-    EXPECT_EQ(ann.money, 500u);
+    // Ann bets 300 against Ben's stake, and both are ready: the stakes are taken.
+    const auto playFor = [&](auto benStake, const std::string& benLine) {
+        step(
+            m_ann, [](CGameSession& s) { s.SendGambamboBet(300); }, "<- 78/1/4 bets 300");
+        step(ben, benStake, benLine);
+        step(
+            m_ann, [](CGameSession& s) { s.SendGambamboReady(); }, "<- 78/1/5 ready; Ben has yet to be");
+        ASSERT_TRUE(ask(ben, [](CGameSession& s) { s.SendGambamboReady(); }));
+        for (Bytes m = ann.Next36(m_ann); m != Gambambo(Bytes{5, 1}); m = ann.Next36(m_ann))
+            ASSERT_FALSE(m.empty());
+        EXPECT_EQ(ann.money, 500u);
+    };
+    playFor([](CGameSession& s) { s.SendGambamboPutItem(4, 0, 1); }, "<- 78/1/2 stakes bag slot 4 x1");
     ASSERT_NO_FATAL_FAILURE(WalkTo(ben, 12, 14, 72, 14));
     EXPECT_TRUE(WaitLogged("the gambambo game with Ann ends: Ben walked to "));
     for (auto [bot, seen] : {std::pair{&m_ann, &ann}, std::pair{&ben, &bea}}) {
@@ -305,16 +308,7 @@ TEST_F(QmServerLuckTest, TwoPlayersPlayForWhatTheyStakedAndTheWinnerTakesIt) {
         m_ann, [&](CGameSession& s) { s.SendGambamboInvite(benId); }, "<- 78/1/0 invites Ben");
     step(
         ben, [&](CGameSession& s) { s.SendGambamboInviteAnswer(annId, 1); }, "accepts Ann's invitation");
-    step(
-        m_ann, [](CGameSession& s) { s.SendGambamboBet(300); }, "<- 78/1/4 bets 300");
-    step(
-        ben, [](CGameSession& s) { s.SendGambamboBet(10); }, "<- 78/1/4 bets 10");
-    step(
-        m_ann, [](CGameSession& s) { s.SendGambamboReady(); }, "<- 78/1/5 ready; Ben has yet to be");
-    ASSERT_TRUE(ask(ben, [](CGameSession& s) { s.SendGambamboReady(); }));
-    for (Bytes m = ann.Next36(m_ann); m != Gambambo(Bytes{5, 1}); m = ann.Next36(m_ann))
-        ASSERT_FALSE(m.empty());
-    EXPECT_EQ(ann.money, 500u);
+    playFor([](CGameSession& s) { s.SendGambamboBet(10); }, "<- 78/1/4 bets 10");
     ben.Close();
     EXPECT_EQ(ann.Next36(m_ann), Gambambo(Bytes{7}));
     EXPECT_TRUE(WaitLogged("the gambambo game with Ann ends: Ben left the game"));
