@@ -389,6 +389,12 @@ CMessageWriter GambamboWriter(uint8_t subCode) {
 
 }  // namespace
 
+std::vector<uint8_t> WriteGambamboInvite(uint32_t inviterId) {
+    CMessageWriter writer = GambamboWriter(0);
+    writer.PutDword(inviterId);
+    return writer.Take();
+}
+
 std::vector<uint8_t> WriteGambamboAnswer(uint32_t charId, bool accepted) {
     CMessageWriter writer = GambamboWriter(1);
     writer.PutDword(charId).PutByte(accepted ? 1 : 0);

@@ -77,11 +77,13 @@ std::vector<uint8_t> WriteFishingResult(uint8_t result, uint32_t itemId);
 // The cookbook's list as a server writes it: [36][3][book][n][n x u32 dish id].
 std::vector<uint8_t> WriteCookbookList(uint8_t book, const std::vector<uint32_t>& dishes);
 
-// Gambambo as a server writes it, [36][1][sub-code]...: 1 the answer to an
+// Gambambo as a server writes it, [36][1][sub-code]...: 0 an invitation
+// (the inviter); 1 the answer to an
 // invitation (the character, accepted or not); 2 a staked item of a side's
 // slot (its name, no expiry, the count); 3 the slot emptied; 4 a side's bet;
 // 5 a side ready, 6 the round's result, 8 a side's ready taken back; 7 the
 // game closed.
+std::vector<uint8_t> WriteGambamboInvite(uint32_t inviterId);
 std::vector<uint8_t> WriteGambamboAnswer(uint32_t charId, bool accepted);
 std::vector<uint8_t> WriteGambamboItem(uint8_t side, uint8_t slot, uint32_t itemId, const std::string& name,
                                        uint16_t count);

@@ -130,6 +130,21 @@ protected:
         return true;
     }
 
+    // How many lines of the log hold text, and waiting until at least that
+    // many do (a line the log holds already, from an earlier step, is
+    // counted apart from the one a new step writes).
+    long CountLogged(const std::string& text) const {
+        const std::vector<std::string> lines = m_server->LogLines();
+        return long(std::count_if(lines.begin(), lines.end(), [&](const std::string& line) {
+            return line.find(text) != std::string::npos;
+        }));
+    }
+    bool WaitCountLogged(const std::string& text, long atLeast, int waitMs = 5000) const {
+        for (int waited = 0; CountLogged(text) < atLeast && waited < waitMs; waited += 10)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        return CountLogged(text) >= atLeast;
+    }
+
     const char* m_worldText;
     std::unique_ptr<CQmServer> m_server;
 };

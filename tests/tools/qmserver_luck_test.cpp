@@ -151,6 +151,171 @@ TEST_F(QmServerLuckTest, BramAcceptsAndTheStakesComeBackOnTheirSides) {
     EXPECT_TRUE(m_ann.ReceiveCode(36, 300).empty());
 }
 
+// What the server said of one player's bag and purse so far (messages 15,
+// 16 and 8), read on the way to his next gambambo message.
+struct BagAndPurse {
+    struct Slot {
+        uint32_t itemId = 0;
+        uint16_t count = 0;
+    };
+    std::map<uint8_t, Slot> bag;
+    uint32_t money = 700;
+
+    void Track(const Bytes& m) {
+        if (m.size() >= 6 && m[0] == 15)
+            bag[m[1]] = Slot{uint32_t(m[2]) << 24 | uint32_t(m[3]) << 16 | uint32_t(m[4]) << 8 | m[5],
+                             uint16_t(m[m.size() - 2] << 8 | m[m.size() - 1])};
+        if (m.size() == 2 && m[0] == 16) bag.erase(m[1]);
+        if (m.size() >= 10 && m[0] == 8 && m[1] == 0x40)  // the money's group: stored, then held
+            money = uint32_t(m[6]) << 24 | uint32_t(m[7]) << 16 | uint32_t(m[8]) << 8 | m[9];
+    }
+    // The next gambambo message, the bag's and purse's on the way tracked.
+    Bytes Next36(ServerBot& bot) {
+        for (Bytes m = bot.Receive(); !m.empty(); m = bot.Receive()) {
+            if (m[0] == 36) return m;
+            Track(m);
+        }
+        return {};
+    }
+    uint32_t Counted(uint32_t itemId) const {
+        uint32_t n = 0;
+        for (const auto& [slot, item] : bag)
+            if (item.itemId == itemId) n += item.count;
+        return n;
+    }
+};
+
+// Two players: Ann invites Ben, who accepts; each sees his own stakes on
+// side 0 and the other's on side 1. A stake changed after the other was
+// ready takes his ready back; the second ready takes both sides' stakes and
+// bets; the choices decide the round (a draw is chosen again) and the
+// winner takes what both staked. A walk off the other's screen ends the
+// next game for both, each stake back where it came from.
+TEST_F(QmServerLuckTest, TwoPlayersPlayForWhatTheyStakedAndTheWinnerTakesIt) {
+    ServerBot ben;
+    ASSERT_NO_FATAL_FAILURE(EnterNew(ben, "Ben"));
+    ASSERT_NO_FATAL_FAILURE(WaitShown(m_ann, ben));
+    const uint32_t annId = m_ann.CharId(), benId = ben.CharId();
+    BagAndPurse ann, bea;
+    ann.bag = bea.bag = {{0, {3001, 5}}, {3, {57801, 1}}, {4, {57801, 1}}};
+    const auto ask = [](ServerBot& bot, auto request) {
+        return bot.Send(ClientRequest([&](CGameSession& s) { request(s); }));
+    };
+    ASSERT_TRUE(ask(m_ann, [&](CGameSession& s) { s.SendGambamboInvite(benId); }));
+    EXPECT_EQ(bea.Next36(ben), Gambambo(Bytes{0} + U32(annId)));
+    ASSERT_TRUE(ask(ben, [&](CGameSession& s) { s.SendGambamboInviteAnswer(annId, 1); }));
+    EXPECT_EQ(ann.Next36(m_ann), Gambambo(Bytes{1} + U32(benId) + Bytes{1}));
+    EXPECT_EQ(bea.Next36(ben), Gambambo(Bytes{1} + U32(annId) + Bytes{1}));
+    EXPECT_TRUE(WaitLogged("<- 78/1/1 accepts Ann's invitation: the game begins"));
+
+    ASSERT_TRUE(ask(m_ann, [](CGameSession& s) { s.SendGambamboPutItem(0, 0, 3); }));
+    EXPECT_EQ(ann.Next36(m_ann), StakedItem(0, 0, 3001, "Wild Herb", 3));
+    EXPECT_EQ(bea.Next36(ben), StakedItem(1, 0, 3001, "Wild Herb", 3));
+    ASSERT_TRUE(ask(ben, [](CGameSession& s) { s.SendGambamboBet(100); }));
+    EXPECT_EQ(bea.Next36(ben), Gambambo(Bytes{4, 0} + U32(100)));
+    EXPECT_EQ(ann.Next36(m_ann), Gambambo(Bytes{4, 1} + U32(100)));
+    ASSERT_TRUE(ask(m_ann, [](CGameSession& s) { s.SendGambamboReady(); }));
+    EXPECT_EQ(ann.Next36(m_ann), Gambambo(Bytes{5, 0}));
+    EXPECT_EQ(bea.Next36(ben), Gambambo(Bytes{5, 1}));
+    // Ready, Ann's stakes stand; Ben's ring changes his, and Ann is no longer ready.
+    ASSERT_TRUE(ask(m_ann, [](CGameSession& s) { s.SendGambamboBet(10); }));
+    EXPECT_TRUE(WaitLogged("<- 78/1/4 refused [confirmed]: Ann is ready: the stakes stand"));
+    ASSERT_TRUE(ask(ben, [](CGameSession& s) { s.SendGambamboPutItem(3, 1, 1); }));
+    EXPECT_EQ(bea.Next36(ben), StakedItem(0, 1, 57801, "Plain Ring", 1));
+    EXPECT_EQ(ann.Next36(m_ann), StakedItem(1, 1, 57801, "Plain Ring", 1));
+    EXPECT_EQ(ann.Next36(m_ann), Gambambo(Bytes{8, 0}));
+    EXPECT_EQ(bea.Next36(ben), Gambambo(Bytes{8, 1}));
+    // Nothing is taken before both are ready, nor chosen.
+    ASSERT_TRUE(ask(ben, [](CGameSession& s) { s.SendGambamboChoice(0); }));
+    EXPECT_TRUE(WaitLogged("<- 78/1/6 refused [no-stake]: a choice before the round is ready"));
+    ASSERT_TRUE(ask(m_ann, [](CGameSession& s) { s.SendGambamboReady(); }));
+    EXPECT_EQ(ann.Next36(m_ann), Gambambo(Bytes{5, 0}));
+    EXPECT_EQ(bea.Next36(ben), Gambambo(Bytes{5, 1}));
+    ASSERT_TRUE(ask(ben, [](CGameSession& s) { s.SendGambamboReady(); }));
+    EXPECT_EQ(bea.Next36(ben), Gambambo(Bytes{5, 0}));
+    EXPECT_EQ(ann.Next36(m_ann), Gambambo(Bytes{5, 1}));
+    EXPECT_EQ(ann.Counted(3001), 2u);
+    EXPECT_EQ(bea.Counted(57801), 1u);
+    EXPECT_EQ(bea.money, 600u);
+    EXPECT_TRUE(WaitLogged("<- 78/1/5 ready; Ann too: the stakes and bets are taken"));
+
+    // A draw, chosen again; a second choice in one round is refused.
+    ASSERT_TRUE(ask(m_ann, [](CGameSession& s) { s.SendGambamboChoice(1); }));
+    ASSERT_TRUE(ask(m_ann, [](CGameSession& s) { s.SendGambamboChoice(2); }));
+    EXPECT_TRUE(WaitLogged("<- 78/1/6 refused [confirmed]: Ann has chosen this round already"));
+    ASSERT_TRUE(ask(ben, [](CGameSession& s) { s.SendGambamboChoice(1); }));
+    EXPECT_EQ(bea.Next36(ben), Gambambo(Bytes{6, 1}));
+    EXPECT_EQ(ann.Next36(m_ann), Gambambo(Bytes{6, 1}));
+    // Ann's 0 beats Ben's 2: both sides' stakes and bets come to her.
+    ASSERT_TRUE(ask(ben, [](CGameSession& s) { s.SendGambamboChoice(2); }));
+    ASSERT_TRUE(WaitLogged("<- 78/1/6 chooses 2; Ann has yet to"));
+    ASSERT_TRUE(ask(m_ann, [](CGameSession& s) { s.SendGambamboChoice(0); }));
+    EXPECT_EQ(ann.Next36(m_ann), Gambambo(Bytes{6, 0}));
+    EXPECT_EQ(bea.Next36(ben), Gambambo(Bytes{6, 2}));
+    EXPECT_TRUE(WaitLogged("<- 78/1/6 chooses 0, Ben 2: Ann wins"));
+    ASSERT_TRUE(ask(m_ann, [](CGameSession& s) { s.SendGambamboLeave(); }));
+    EXPECT_EQ(bea.Next36(ben), Gambambo(Bytes{7}));
+    for (Bytes m = m_ann.Receive(300); !m.empty(); m = m_ann.Receive(300)) ann.Track(m);
+    EXPECT_EQ(ann.Counted(3001), 5u);
+    EXPECT_EQ(ann.Counted(57801), 3u);
+    EXPECT_EQ(ann.money, 800u);
+    EXPECT_EQ(bea.Counted(57801), 1u);
+    EXPECT_EQ(bea.money, 600u);
+
+    // Again, the stakes taken; Ben walks off Ann's screen: the game ends for
+    // both (36/1/7 and a notice why) and each stake comes back.
+    ASSERT_TRUE(ask(ben, [&](CGameSession& s) { s.SendGambamboInvite(annId); }));
+    EXPECT_EQ(ann.Next36(m_ann), Gambambo(Bytes{0} + U32(benId)));
+    ASSERT_TRUE(ask(m_ann, [&](CGameSession& s) { s.SendGambamboInviteAnswer(benId, 1); }));
+    EXPECT_EQ(bea.Next36(ben), Gambambo(Bytes{1} + U32(annId) + Bytes{1}));
+    // Each step taken before the next, whichever connection it came by.
+    const auto step = [&](ServerBot& bot, auto request, const std::string& logged) {
+        const long before = CountLogged(logged);
+        ASSERT_TRUE(ask(bot, request));
+        ASSERT_TRUE(WaitCountLogged(logged, before + 1)) << logged;
+    };
+    // Ann bets 300 against Ben's stake, and both are ready: the stakes are taken.
+    const auto playFor = [&](auto benStake, const std::string& benLine) {
+        step(
+            m_ann, [](CGameSession& s) { s.SendGambamboBet(300); }, "<- 78/1/4 bets 300");
+        step(ben, benStake, benLine);
+        step(
+            m_ann, [](CGameSession& s) { s.SendGambamboReady(); }, "<- 78/1/5 ready; Ben has yet to be");
+        ASSERT_TRUE(ask(ben, [](CGameSession& s) { s.SendGambamboReady(); }));
+        for (Bytes m = ann.Next36(m_ann); m != Gambambo(Bytes{5, 1}); m = ann.Next36(m_ann))
+            ASSERT_FALSE(m.empty());
+        EXPECT_EQ(ann.money, 500u);
+    };
+    playFor([](CGameSession& s) { s.SendGambamboPutItem(4, 0, 1); }, "<- 78/1/2 stakes bag slot 4 x1");
+    ASSERT_NO_FATAL_FAILURE(WalkTo(ben, 12, 14, 72, 14));
+    EXPECT_TRUE(WaitLogged("the gambambo game with Ann ends: Ben walked to "));
+    for (auto [bot, seen] : {std::pair{&m_ann, &ann}, std::pair{&ben, &bea}}) {
+        Bytes m = seen->Next36(*bot);
+        while (!m.empty() && m != Gambambo(Bytes{7})) m = seen->Next36(*bot);
+        EXPECT_EQ(m, Gambambo(Bytes{7}));
+        const Bytes told = bot->ReceiveCode(10);
+        ASSERT_GE(told.size(), 2u);
+        EXPECT_EQ(told[1], 17);
+        for (Bytes more = bot->Receive(300); !more.empty(); more = bot->Receive(300)) seen->Track(more);
+    }
+    EXPECT_EQ(ann.money, 800u);
+    EXPECT_EQ(bea.Counted(57801), 1u);
+
+    // A third game, the stakes taken, and Ben hangs up: Ann's game ends
+    // (36/1/7 and a notice why) and her bet comes back.
+    ASSERT_NO_FATAL_FAILURE(WalkTo(ben, 72, 14, 12, 14));
+    step(
+        m_ann, [&](CGameSession& s) { s.SendGambamboInvite(benId); }, "<- 78/1/0 invites Ben");
+    step(
+        ben, [&](CGameSession& s) { s.SendGambamboInviteAnswer(annId, 1); }, "accepts Ann's invitation");
+    playFor([](CGameSession& s) { s.SendGambamboBet(10); }, "<- 78/1/4 bets 10");
+    ben.Close();
+    EXPECT_EQ(ann.Next36(m_ann), Gambambo(Bytes{7}));
+    EXPECT_TRUE(WaitLogged("the gambambo game with Ann ends: Ben left the game"));
+    EXPECT_EQ(ann.money, 800u);
+    EXPECT_FALSE(m_server->Logged("it is lost"));
+}
+
 // Ten rounds for one herb and a bet of 10 each: the server draws Bram's
 // choice; the herb and the bet leave when both are ready, a draw plays the
 // choice again, a win brings them back with Bram's potions and bet, a loss
@@ -163,36 +328,13 @@ protected:
               "world 1 Quill\nmap 3 12 14\nitem 0 3001 10 Wild Herb\nstatus money 700\n"
               "player Bram 2000001 17 17\ngambambo Bram 41006 2 100 Red Potion\n") {}
 
-    struct Slot {
-        uint32_t itemId = 0;
-        uint16_t count = 0;
-    };
-    // What the server said of the bag and purse so far.
-    std::map<uint8_t, Slot> m_bag;
-    uint32_t m_money = 700;
+    using Slot = BagAndPurse::Slot;
+    BagAndPurse m_seen;
+    std::map<uint8_t, Slot>& m_bag = m_seen.bag;
+    uint32_t& m_money = m_seen.money;
 
-    void Track(const Bytes& m) {
-        if (m.size() >= 6 && m[0] == 15)
-            m_bag[m[1]] = Slot{uint32_t(m[2]) << 24 | uint32_t(m[3]) << 16 | uint32_t(m[4]) << 8 | m[5],
-                               uint16_t(m[m.size() - 2] << 8 | m[m.size() - 1])};
-        if (m.size() == 2 && m[0] == 16) m_bag.erase(m[1]);
-        if (m.size() >= 10 && m[0] == 8 && m[1] == 0x40)  // the money's group: stored, then held
-            m_money = uint32_t(m[6]) << 24 | uint32_t(m[7]) << 16 | uint32_t(m[8]) << 8 | m[9];
-    }
-    // The next gambambo message, the bag's and purse's on the way tracked.
-    Bytes Next36(ServerBot& bot) {
-        for (Bytes m = bot.Receive(); !m.empty(); m = bot.Receive()) {
-            if (m[0] == 36) return m;
-            Track(m);
-        }
-        return {};
-    }
-    uint32_t Counted(uint32_t itemId) const {
-        uint32_t n = 0;
-        for (const auto& [slot, item] : m_bag)
-            if (item.itemId == itemId) n += item.count;
-        return n;
-    }
+    Bytes Next36(ServerBot& bot) { return m_seen.Next36(bot); }
+    uint32_t Counted(uint32_t itemId) const { return m_seen.Counted(itemId); }
 
     // Plays the rounds; the results of the rounds decided (0 won, 2 lost).
     std::vector<uint8_t> Play(ServerBot& bot, int rounds) {
@@ -228,7 +370,7 @@ protected:
             }
         }
         EXPECT_TRUE(ask([](CGameSession& s) { s.SendGambamboLeave(); }));
-        for (Bytes m = bot.Receive(500); !m.empty(); m = bot.Receive(500)) Track(m);
+        for (Bytes m = bot.Receive(500); !m.empty(); m = bot.Receive(500)) m_seen.Track(m);
         return results;
     }
 };

@@ -726,6 +726,116 @@ TEST_F(QmServerRefusalTest, AHostileClientIsRefusedWhatItsPlaceAndPurseForbid) {
     EXPECT_TRUE(WaitLogged("<- 84 refused [not-in-field]: Dora's map is not ready"));
 }
 
+// A hostile client plays gambambo with another player in each state that
+// forbids a step: no partner there, an invitation not made, a partner or a
+// player in a game already, ready or a choice with nothing staked, a stake
+// changed once ready or once the round is played, a stake or a bet gone
+// before the round starts, a second choice, a partner out of reach. Each is
+// refused with its rule; nothing is taken or paid out for it.
+TEST_F(QmServerRefusalTest, AHostileClientIsRefusedEachStepOfAGameWithAPlayerItsStateForbids) {
+    auto call = [](std::function<void(CGameSession&)> f) { return ClientRequest(f); };
+    ServerBot ann, ben, cid;
+    ASSERT_NO_FATAL_FAILURE(EnterNew(ann, "Ann"));
+    ASSERT_NO_FATAL_FAILURE(EnterNew(ben, "Ben"));
+    ASSERT_NO_FATAL_FAILURE(EnterNew(cid, "Cid"));
+    const uint32_t annId = ann.CharId(), benId = ben.CharId(), cidId = cid.CharId();
+    const Bytes annReady = call([](CGameSession&s) { s.SendGambamboReady(); }),
+                benReady = call([](CGameSession&s) { s.SendGambamboReady(); }),
+                benBet = call([](CGameSession&s) { s.SendGambamboBet(100); }),
+                annStake = call([](CGameSession&s) { s.SendGambamboPutItem(0, 0, 1); }),
+                invite = call([&](CGameSession&s) { s.SendGambamboInvite(benId); }),
+                accept = call([&](CGameSession&s) { s.SendGambamboInviteAnswer(annId, 1); });
+    const struct {
+        ServerBot* bot;
+        Bytes request;
+        const char* logged;
+    } cases[] = {
+        {&ann, call([](CGameSession& s) { s.SendGambamboInvite(424242); }),
+         "<- 78/1/0 refused [nothing-there]: no player 424242 in the field to invite"},
+        {&ann, call([&](CGameSession& s) { s.SendGambamboInvite(annId); }),
+         "<- 78/1/0 refused [nothing-there]: no player"},
+        {&ben, accept, "<- 78/1/1 refused [nothing-there]: no invitation of player"},
+        {&ann, annStake, "<- 78/1/2 refused [nothing-there]: no game is open"},
+        {&ann, invite, "<- 78/1/0 invites Ben"},
+        {&cid, call([&](CGameSession& s) { s.SendGambamboInviteAnswer(annId, 1); }),
+         "<- 78/1/1 refused [nothing-there]: no invitation of player"},
+        {&ben, accept, "<- 78/1/1 accepts Ann's invitation: the game begins"},
+        {&ben, accept, "<- 78/1/1 refused [nothing-there]: no invitation of player"},
+        // Either side of a game is asked to no other, nor asks one.
+        {&cid, call([&](CGameSession& s) { s.SendGambamboInvite(benId); }),
+         "<- 78/1/0 refused [in-game]: Ben plays gambambo already"},
+        {&ann, call([&](CGameSession& s) { s.SendGambamboInvite(cidId); }),
+         "<- 78/1/0 refused [in-game]: Ann plays gambambo already"},
+        {&ann, call([](CGameSession& s) { s.SendGambamboInvite(kBotBram); }),
+         "<- 78/1/0 refused [in-game]: Ann plays gambambo already"},
+        // Ready and a choice wait for both sides' stakes and readiness.
+        {&ann, annReady, "<- 78/1/5 refused [no-stake]: Ann has staked nothing and bet nothing"},
+        {&ann, call([](CGameSession& s) { s.SendGambamboPutItem(0, 5, 1); }),
+         "<- 78/1/2 refused [slot-out-of-range]: stake slot 5 past the last, 4"},
+        {&ann, call([](CGameSession& s) { s.SendGambamboPutItem(0, 0, 6); }),
+         "<- 78/1/2 refused [amount-above-held]: 6 where bag slot 0 holds 5"},
+        {&ann, annStake, "<- 78/1/2 stakes bag slot 0 x1"},
+        {&ann, annReady, "<- 78/1/5 refused [no-stake]: Ben has staked nothing and bet nothing"},
+        {&ben, call([](CGameSession& s) { s.SendGambamboBet(500); }),
+         "<- 78/1/4 refused [cannot-pay]: a price of 500 where the purse holds 150"},
+        {&ben, benBet, "<- 78/1/4 bets 100"},
+        {&ann, call([](CGameSession& s) { s.SendGambamboChoice(0); }),
+         "<- 78/1/6 refused [no-stake]: a choice before the round is ready"},
+        {&ann, annReady, "<- 78/1/5 ready; Ben has yet to be"},
+        {&ann, call([](CGameSession& s) { s.SendGambamboTakeItem(0); }),
+         "<- 78/1/3 refused [confirmed]: Ann is ready: the stakes stand"},
+        // The staked herbs leave the bag before Ben is ready: no round.
+        {&ann, Drop(0, 5), "<- 8 drops 5 Wild Herb from slot 0"},
+        {&ben, benReady,
+         "<- 78/1/5 refused [nothing-there]: Ann's staked Wild Herb is no longer in bag slot 0: the round "
+         "does not start"},
+        {&ann, call([](CGameSession& s) { s.SendGambamboPutItem(1, 0, 1); }),
+         "<- 78/1/2 stakes bag slot 1 x1"},
+        // Ben's bet spent on potions before the round: no round.
+        {&ann, annReady, "<- 78/1/5 ready; Ben has yet to be"},
+        {&ben, Bytes{5} + U32(kElder) + Bytes{1, 1, 0} + U16(1) + U16(0) + U16(2),
+         "<- 5/1/1 buys 2 Red Potion for 100"},
+        {&ben, benReady,
+         "<- 78/1/5 refused [cannot-pay]: Ben's purse holds less than the bet of 100: the round does not "
+         "start"},
+        {&ben, call([](CGameSession& s) { s.SendGambamboBet(50); }), "<- 78/1/4 bets 50"},
+        {&ann, annReady, "<- 78/1/5 ready; Ben has yet to be"},
+        {&ben, benReady, "<- 78/1/5 ready; Ann too: the stakes and bets are taken"},
+        // The round is played: its stakes stand, one choice a side.
+        {&ben, benBet, "<- 78/1/4 refused [confirmed]: the round is played: the stakes are taken"},
+        {&ann, call([](CGameSession& s) { s.SendGambamboChoice(3); }),
+         "<- 78/1/6 refused [not-served]: choice 3 past the three, 0-2"},
+        {&ann, call([](CGameSession& s) { s.SendGambamboChoice(0); }), "<- 78/1/6 chooses 0; Ben has yet to"},
+        {&ann, call([](CGameSession& s) { s.SendGambamboChoice(1); }),
+         "<- 78/1/6 refused [confirmed]: Ann has chosen this round already"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.logged);
+        ASSERT_TRUE(c.bot->Send(c.request));
+        EXPECT_TRUE(WaitLogged(c.logged));
+    }
+    EXPECT_FALSE(m_server->Logged(" wins"));
+    // Ben walks off Ann's screen: the game ends for both, and its next step
+    // finds none; an invitation from there, or an answer to one made before
+    // the walk, is refused out of reach.
+    ASSERT_NO_FATAL_FAILURE(WalkTo(ben, 12, 12, 36, 36));
+    EXPECT_TRUE(WaitLogged("the gambambo game with Ann ends: Ben walked to 36,36, off the screen of Ann"));
+    ASSERT_TRUE(ben.Send(call([](CGameSession& s) { s.SendGambamboChoice(2); })));
+    EXPECT_TRUE(WaitLogged("<- 78/1/6 refused [nothing-there]: no game is open"));
+    ASSERT_TRUE(ann.Send(invite));
+    EXPECT_TRUE(WaitLogged(
+        "<- 78/1/0 refused [out-of-reach]: Ben at 36,36 is off the screen of the player at 12,12"));
+    ASSERT_TRUE(cid.Send(call([&](CGameSession& s) { s.SendGambamboInvite(annId); })));
+    ASSERT_TRUE(WaitLogged("<- 78/1/0 invites Ann"));
+    ASSERT_NO_FATAL_FAILURE(WalkTo(cid, 12, 12, 36, 36));
+    ASSERT_TRUE(ann.Send(call([&](CGameSession& s) { s.SendGambamboInviteAnswer(cidId, 1); })));
+    EXPECT_TRUE(WaitLogged(
+        "<- 78/1/1 refused [out-of-reach]: Cid at 36,36 is off the screen of the player at 12,12"));
+    // The stakes of the round walked out of came back: Ann's potions are both in their slot.
+    ASSERT_TRUE(ann.Send(Drop(1, 2)));
+    EXPECT_TRUE(WaitLogged("<- 8 drops 2 Red Potion from slot 1"));
+}
+
 // A world of its own for each: money moved to the storage or back never
 // takes a sum past the most a purse holds (refused, and both stay as they
 // were), and the dead act on nothing. Each request is refused with its rule.
@@ -945,16 +1055,8 @@ TEST_F(QmServerRefusalTest, ADealWalkedOutOfAtEachStepEndsAsItsCancelDoes) {
          80,
          80},
     };
-    auto count = [this](const std::string& text) {
-        const std::vector<std::string> lines = m_server->LogLines();
-        return std::count_if(lines.begin(), lines.end(),
-                             [&](const std::string& line) { return line.find(text) != std::string::npos; });
-    };
-    auto waitCount = [&](const std::string& text, long atLeast) {
-        for (int waited = 0; count(text) < atLeast && waited < 5000; waited += 10)
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        return count(text) >= atLeast;
-    };
+    auto count = [this](const std::string& text) { return CountLogged(text); };
+    auto waitCount = [this](const std::string& text, long atLeast) { return WaitCountLogged(text, atLeast); };
     ServerBot ann;
     ASSERT_NO_FATAL_FAILURE(EnterNew(ann, "Ann"));
     for (const Case& c : cases) {
@@ -993,6 +1095,81 @@ TEST_F(QmServerRefusalTest, ADealWalkedOutOfAtEachStepEndsAsItsCancelDoes) {
             EXPECT_TRUE(waitCount("<- 8 drops 5 Wild Herb from slot 0", dropped + 1));
         }
     }
+}
+
+// A game of gambambo between two players walked out of at each of its
+// steps: once the walker is off the other's screen the server ends it for
+// both (36/1/7 and a notice why to each), a round whose stakes were taken
+// gives them back, and its next step finds no game.
+TEST_F(QmServerRefusalTest, AGameWithAPlayerWalkedOutOfAtEachStepEndsForBoth) {
+    auto call = [](std::function<void(CGameSession&)> f) { return ClientRequest(f); };
+    ServerBot ann, ben;
+    ASSERT_NO_FATAL_FAILURE(EnterNew(ann, "Ann"));
+    ASSERT_NO_FATAL_FAILURE(EnterNew(ben, "Ben"));
+    const uint32_t annId = ann.CharId(), benId = ben.CharId();
+    const Bytes stake = call([](CGameSession&s) { s.SendGambamboPutItem(0, 0, 1); }),
+                bet = call([](CGameSession&s) { s.SendGambamboBet(10); }),
+                ready = call([](CGameSession&s) { s.SendGambamboReady(); });
+    struct Step {
+        ServerBot* bot;
+        Bytes request;
+        const char* logged;
+    };
+    const Step staked = {&ann, stake, "<- 78/1/2 stakes bag slot 0 x1"},
+               betOn = {&ben, bet, "<- 78/1/4 bets 10"},
+               annReady = {&ann, ready, "<- 78/1/5 ready; Ben has yet to be"},
+               benReady = {&ben, ready, "<- 78/1/5 ready; Ann too: the stakes and bets are taken"},
+               chosen = {&ann, call([](CGameSession&s) { s.SendGambamboChoice(1); }),
+                         "<- 78/1/6 chooses 1; Ben has yet to"};
+    const struct {
+        const char* what;
+        std::vector<Step> steps;
+        bool taken;  // the stakes were taken
+    } cases[] = {
+        {"begun", {}, false},
+        {"with a stake", {staked}, false},
+        {"with both stakes", {staked, betOn}, false},
+        {"one side ready", {staked, betOn, annReady}, false},
+        {"its stakes taken", {staked, betOn, annReady, benReady}, true},
+        {"one side chosen", {staked, betOn, annReady, benReady, chosen}, true},
+    };
+    auto count = [this](const std::string& text) { return CountLogged(text); };
+    auto waitCount = [this](const std::string& text, long atLeast) { return WaitCountLogged(text, atLeast); };
+    const std::string ended = "the gambambo game with Ann ends: Ben walked to 36,36, off the screen of Ann",
+                      noGame = "<- 78/1/6 refused [nothing-there]: no game is open";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const long endedBefore = count(ended), noGameBefore = count(noGame);
+        const std::vector<Step> steps = {
+            {&ann, call([&](CGameSession& s) { s.SendGambamboInvite(benId); }), "<- 78/1/0 invites Ben"},
+            {&ben, call([&](CGameSession& s) { s.SendGambamboInviteAnswer(annId, 1); }),
+             "<- 78/1/1 accepts Ann's invitation"}};
+        for (const std::vector<Step>* list : {&steps, &c.steps})
+            for (const Step& step : *list) {
+                const long before = count(step.logged);
+                ASSERT_TRUE(step.bot->Send(step.request));
+                ASSERT_TRUE(waitCount(step.logged, before + 1)) << step.logged;
+            }
+        ASSERT_NO_FATAL_FAILURE(WalkTo(ben, 12, 12, 36, 36));
+        EXPECT_TRUE(waitCount(ended, endedBefore + 1));
+        if (c.taken) {  // Ann's herb back in its slot, before the game closes: the five again
+            Bytes slot = ann.ReceiveCode(15);
+            while (!slot.empty() && slot[slot.size() - 1] != 5) slot = ann.ReceiveCode(15);
+            EXPECT_FALSE(slot.empty());
+        }
+        for (ServerBot* bot : {&ann, &ben}) {
+            Bytes m = bot->ReceiveCode(36);
+            while (!m.empty() && m != Bytes{36, 1, 7}) m = bot->ReceiveCode(36);
+            EXPECT_EQ(m, (Bytes{36, 1, 7}));
+            const Bytes told = bot->ReceiveCode(10);
+            ASSERT_GE(told.size(), 2u);
+            EXPECT_EQ(told[1], 17);
+        }
+        ASSERT_NO_FATAL_FAILURE(WalkTo(ben, 36, 36, 12, 12));
+        ASSERT_TRUE(ann.Send(call([](CGameSession& s) { s.SendGambamboChoice(0); })));
+        EXPECT_TRUE(waitCount(noGame, noGameBefore + 1));
+    }
+    EXPECT_FALSE(m_server->Logged("it is lost"));
 }
 
 // A deal between players begins only with a partner each sees on the larger

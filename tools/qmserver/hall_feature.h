@@ -134,6 +134,7 @@ enum class CHallRule {
     SlotNamedTwice,    // slot-twice: one bag slot named twice where each item counts once (a mend)
     NoGuardian,        // no-guardian: a club's guardian moved by a player whose club keeps none, or to a
                        // post past its fourth
+    InGame,            // in-game: a game of gambambo asked of or by a player who plays one already
 };
 const char* HallRuleWord(CHallRule rule);
 

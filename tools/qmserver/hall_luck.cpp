@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <iterator>
 #include <map>
 #include <random>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -55,7 +57,18 @@ struct Game {
     uint32_t bet = 0;
     std::map<uint8_t, StakedItem> stakes;  // by stake slot
     bool started = false;                  // the stakes and bets are taken: a choice plays the round
+    // A game with another player: each side keeps its own Game, its stakes
+    // and its part of the round, and names the other by his character id.
+    uint32_t peer = 0;  // 0: the game is with a server's player
+    bool ready = false;
+    int choice = -1;  // this round's choice, -1 before it
 };
+
+// The result of a round for the side that chose mine where the other chose
+// theirs: 0 beats 2, 1 beats 0, 2 beats 1.
+uint8_t RoundResult(uint8_t mine, uint8_t theirs) {
+    return theirs == mine ? kDraw : theirs == (mine + 2) % 3 ? kWin : kLoss;
+}
 
 class CLuckFeature : public CHallFeature {
 public:
@@ -117,8 +130,16 @@ public:
     }
 
     void Closed(CServerHall& hall, CHallClient& c) override {
+        for (auto it = m_invites.begin(); it != m_invites.end();)
+            it = it->first == c.charId || it->second == c.charId ? m_invites.erase(it) : std::next(it);
         auto it = m_games.find(c.id);
-        if (it != m_games.end()) End(hall, c, it->second, "the player hung up", false);
+        if (it == m_games.end()) return;
+        if (!it->second.peer)
+            End(hall, c, it->second, "the player hung up", false);
+        else if (CHallClient* other = Partner(hall, it->second))
+            EndBoth(hall, c, *other, c.name + " left the game", false);
+        else
+            m_games.erase(it);
     }
 
     // A gambambo game stands in its window from the invitation taken until it ends.
@@ -186,8 +207,14 @@ private:
         if (sub == 0) {
             const uint32_t invited = body.GetDword();
             if (body.Failed()) return Taken::CutShort;
+            if (invited < HALL_FIRST_BOT_ID) return Invite(hall, c, invited, name);
             const size_t bot = invited - HALL_FIRST_BOT_ID;
-            if (invited < HALL_FIRST_BOT_ID || !m_players.count(bot)) return Taken::No;
+            if (!m_players.count(bot)) return Taken::No;
+            auto playing = m_games.find(c.id);
+            if (playing != m_games.end() && playing->second.peer) {
+                hall.Refuse(c, name, CHallRule::InGame, c.name + " plays gambambo already");
+                return Taken::Yes;
+            }
             const Stake& partner = m_players[bot];
             if (!hall.CheckDealReach(c, name, "player " + std::to_string(invited), partner.x, partner.y))
                 return Taken::Yes;
@@ -201,7 +228,9 @@ private:
             BotStakes(hall, c, game);
             return Taken::Yes;
         }
+        if (sub == 1) return Answer(hall, c, body, name);
         auto it = m_games.find(c.id);
+        if (it != m_games.end() && it->second.peer) return PlayerStep(hall, c, it->second, sub, body, name);
         if (it == m_games.end()) {
             // Ending no game is taken: the window closes as it likes.
             if (sub == 7)
@@ -228,47 +257,13 @@ private:
             return Taken::Yes;
         }
         switch (sub) {
-            case 2: {
-                const uint8_t bagSlot = body.GetByte();
-                const uint8_t stake = body.GetByte();
-                const uint16_t count = body.GetWord();
-                if (body.Failed()) return Taken::CutShort;
-                if (stake >= kSlots) {
-                    hall.Refuse(c, name, CHallRule::SlotOutOfRange,
-                                "stake slot " + std::to_string(stake) + " past the last, " +
-                                    std::to_string(kSlots - 1));
-                    return Taken::Yes;
-                }
-                // The same bag slot staked in two stake slots counts once for both.
-                uint32_t staked = count;
-                for (const auto& [slot, item] : game.stakes)
-                    if (slot != stake && item.bagSlot == bagSlot) staked += item.count;
-                CHallBag& bag = m_bags->BagOf(c);
-                if (!CheckBagSlot(hall, c, bag, name, bagSlot, count == 0 ? 0 : staked)) return Taken::Yes;
-                const CHallBagItem& held = bag.find(bagSlot)->second;
-                hall.LogRequest(c, name,
-                                "stakes bag slot " + std::to_string(bagSlot) + " x" + std::to_string(count));
-                game.stakes[stake] = StakedItem{bagSlot, count, held.itemId, held.name};
-                hall.Send(c, WriteGambamboItem(0, stake, held.itemId, held.name, count));
-                BotStakes(hall, c, game);
-                return Taken::Yes;
-            }
-            case 3: {
-                const uint8_t stake = body.GetByte();
-                if (body.Failed()) return Taken::CutShort;
-                hall.LogRequest(c, name, "takes back stake " + std::to_string(stake));
-                if (game.stakes.erase(stake)) hall.Send(c, WriteGambamboSlotCleared(0, stake));
-                return Taken::Yes;
-            }
+            case 2:
+            case 3:
             case 4: {
-                const uint32_t bet = body.GetDword();
-                if (body.Failed()) return Taken::CutShort;
-                if (!CheckPay(hall, c, name, bet, m_purse->MoneyOf(c))) return Taken::Yes;
-                hall.LogRequest(c, name, "bets " + std::to_string(bet));
-                game.bet = bet;
-                hall.Send(c, WriteGambamboBet(0, bet));
-                BotStakes(hall, c, game);
-                return Taken::Yes;
+                bool changed = false;
+                const Taken taken = Restake(hall, c, game, sub, body, name, nullptr, &changed);
+                if (changed) BotStakes(hall, c, game);
+                return taken;
             }
             case 5:
                 if (game.stakes.empty() && game.bet == 0) {
@@ -312,6 +307,348 @@ private:
         }
     }
 
+    // ---- Gambambo between two players ----
+
+    CHallClient* Partner(CServerHall& hall, const Game& game) {
+        return game.peer ? hall.FindClientByCharId(game.peer) : nullptr;
+    }
+
+    // 78/1/0 naming another player in the field: he is asked (36/1/0 with
+    // the inviter's id); the game begins when he accepts.
+    Taken Invite(CServerHall& hall, CHallClient& c, uint32_t invited, const std::string& name) {
+        CHallClient* other = hall.FindClientByCharId(invited);
+        if (!other || other == &c || !other->ready) {
+            hall.Refuse(c, name, CHallRule::NothingThere,
+                        "no player " + std::to_string(invited) + " in the field to invite");
+            return Taken::Yes;
+        }
+        if (!CanBegin(hall, c, *other, name)) return Taken::Yes;
+        m_invites.insert({c.charId, other->charId});
+        hall.LogRequest(c, name, "invites " + other->name);
+        hall.Send(*other, WriteGambamboInvite(c.charId));
+        return Taken::Yes;
+    }
+
+    // A game between the two may begin: each sees the other, neither plays
+    // one already nor has an exchange open. False when refused.
+    bool CanBegin(CServerHall& hall, CHallClient& c, CHallClient& other, const std::string& name) {
+        if (!hall.CheckDealReach(c, name, other.name, other.x, other.y)) return false;
+        for (const CHallClient* side : {&c, &other})
+            if (m_games.count(side->id))
+                return hall.Refuse(c, name, CHallRule::InGame, side->name + " plays gambambo already");
+        if (other.tradingWith != 0)
+            return hall.Refuse(c, name, CHallRule::InTrade, other.name + " has an exchange open");
+        return true;
+    }
+
+    // 78/1/1 [u32 inviter][u8 answer]: the invited player's answer. A
+    // refusal is told to the inviter (36/1/1 with flag 0); an acceptance
+    // opens the game on both sides (36/1/1 with flag 1 and the other's id).
+    Taken Answer(CServerHall& hall, CHallClient& c, CPacketReader& body, const std::string& name) {
+        const uint32_t inviterId = body.GetDword();
+        const uint8_t answer = body.GetByte();
+        if (body.Failed()) return Taken::CutShort;
+        if (!m_invites.erase({inviterId, c.charId})) {
+            hall.Refuse(c, name, CHallRule::NothingThere,
+                        "no invitation of player " + std::to_string(inviterId) + " to answer");
+            return Taken::Yes;
+        }
+        CHallClient* inviter = hall.FindClientByCharId(inviterId);
+        if (!inviter || !inviter->ready) {
+            hall.Refuse(c, name, CHallRule::NothingThere,
+                        "player " + std::to_string(inviterId) + " who invited is no longer in the field");
+            return Taken::Yes;
+        }
+        if (answer == 0) {
+            hall.LogRequest(c, name, "refuses " + inviter->name + "'s invitation");
+            hall.Send(*inviter, WriteGambamboAnswer(c.charId, false));
+            return Taken::Yes;
+        }
+        if (!CanBegin(hall, c, *inviter, name)) {
+            // The inviter hears that no game came of it.
+            hall.Send(*inviter, WriteGambamboAnswer(c.charId, false));
+            return Taken::Yes;
+        }
+        hall.LogRequest(c, name, "accepts " + inviter->name + "'s invitation: the game begins");
+        for (CHallClient* side : {&c, inviter}) {
+            Game& game = m_games[side->id];
+            game = Game{};
+            game.peer = (side == &c ? inviter : &c)->charId;
+        }
+        hall.Send(*inviter, WriteGambamboAnswer(c.charId, true));
+        hall.Send(c, WriteGambamboAnswer(inviter->charId, true));
+        return Taken::Yes;
+    }
+
+    // A step of the game with another player: the player's own stakes show
+    // on side 0 to him and on side 1 to his partner.
+    Taken PlayerStep(CServerHall& hall, CHallClient& c, Game& game, uint8_t sub, CPacketReader& body,
+                     const std::string& name) {
+        CHallClient* other = Partner(hall, game);
+        if (!other) {  // he left: the game went with him
+            hall.Log(c, "the gambambo game ends: the partner is gone");
+            hall.Send(c, WriteGambamboClosed());
+            m_games.erase(c.id);
+            return Taken::Yes;
+        }
+        Game& theirs = m_games[other->id];
+        if (sub == 7) {
+            hall.LogRequest(c, name, "leaves the game");
+            EndBoth(hall, c, *other, c.name + " leaves", false);
+            return Taken::Yes;
+        }
+        // Every step asks the partner's reach again: out of it, the game
+        // ends for both as a leave does.
+        if (!hall.CheckDealReach(c, name, other->name, other->x, other->y)) {
+            EndBoth(hall, c, *other, c.name + " is out of " + other->name + "'s reach", true);
+            return Taken::Yes;
+        }
+        if (sub >= 2 && sub <= 5 && game.started) {
+            hall.Refuse(c, name, CHallRule::Confirmed, "the round is played: the stakes are taken");
+            return Taken::Yes;
+        }
+        if (sub >= 2 && sub <= 5 && game.ready) {
+            hall.Refuse(c, name, CHallRule::Confirmed, c.name + " is ready: the stakes stand");
+            return Taken::Yes;
+        }
+        switch (sub) {
+            case 2:
+            case 3:
+            case 4: {
+                bool changed = false;
+                const Taken taken = Restake(hall, c, game, sub, body, name, other, &changed);
+                if (!changed) return taken;
+                break;
+            }
+            case 5:
+                Ready(hall, c, game, *other, theirs, name);
+                return Taken::Yes;
+            case 6:
+                return Choose(hall, c, game, *other, theirs, body, name);
+            default:
+                hall.Refuse(c, name, CHallRule::NotServed, "gambambo has no step " + std::to_string(sub));
+                return Taken::Yes;
+        }
+        // The stakes changed: a partner who was ready for the old ones is no longer.
+        if (theirs.ready) {
+            theirs.ready = false;
+            hall.Send(*other, WriteGambamboStep(8, 0));
+            hall.Send(c, WriteGambamboStep(8, 1));
+            hall.Log(c, other->name + " is no longer ready: the stakes changed");
+        }
+        return Taken::Yes;
+    }
+
+    // The player's stakes (78/1/2 an item, 78/1/3 one taken back, 78/1/4
+    // the bet): shown to him on side 0 and to a partner who is a player on
+    // side 1. changed: something changed.
+    Taken Restake(CServerHall& hall, CHallClient& c, Game& game, uint8_t sub, CPacketReader& body,
+                  const std::string& name, CHallClient* other, bool* changed) {
+        std::vector<uint8_t> own, theirs;
+        if (sub == 2) {
+            const uint8_t bagSlot = body.GetByte();
+            const uint8_t stake = body.GetByte();
+            const uint16_t count = body.GetWord();
+            if (body.Failed()) return Taken::CutShort;
+            if (!CheckStake(hall, c, game, bagSlot, stake, count, name)) return Taken::Yes;
+            const CHallBagItem& held = m_bags->BagOf(c).find(bagSlot)->second;
+            hall.LogRequest(c, name,
+                            "stakes bag slot " + std::to_string(bagSlot) + " x" + std::to_string(count));
+            game.stakes[stake] = StakedItem{bagSlot, count, held.itemId, held.name};
+            own = WriteGambamboItem(0, stake, held.itemId, held.name, count);
+            theirs = WriteGambamboItem(1, stake, held.itemId, held.name, count);
+        } else if (sub == 3) {
+            const uint8_t stake = body.GetByte();
+            if (body.Failed()) return Taken::CutShort;
+            hall.LogRequest(c, name, "takes back stake " + std::to_string(stake));
+            if (!game.stakes.erase(stake)) return Taken::Yes;
+            own = WriteGambamboSlotCleared(0, stake);
+            theirs = WriteGambamboSlotCleared(1, stake);
+        } else {
+            const uint32_t bet = body.GetDword();
+            if (body.Failed()) return Taken::CutShort;
+            if (!CheckPay(hall, c, name, bet, m_purse->MoneyOf(c))) return Taken::Yes;
+            hall.LogRequest(c, name, "bets " + std::to_string(bet));
+            game.bet = bet;
+            own = WriteGambamboBet(0, bet);
+            theirs = WriteGambamboBet(1, bet);
+        }
+        hall.Send(c, own);
+        if (other) hall.Send(*other, theirs);
+        *changed = true;
+        return Taken::Yes;
+    }
+
+    // A stake named from a bag slot: a stake slot of the five, the item held
+    // in the count named (a bag slot named in two stake slots counts once for
+    // both). False when refused.
+    bool CheckStake(CServerHall& hall, CHallClient& c, const Game& game, uint8_t bagSlot, uint8_t stake,
+                    uint16_t count, const std::string& name) {
+        if (stake >= kSlots)
+            return hall.Refuse(
+                c, name, CHallRule::SlotOutOfRange,
+                "stake slot " + std::to_string(stake) + " past the last, " + std::to_string(kSlots - 1));
+        uint32_t staked = count;
+        for (const auto& [slot, item] : game.stakes)
+            if (slot != stake && item.bagSlot == bagSlot) staked += item.count;
+        return CheckBagSlot(hall, c, m_bags->BagOf(c), name, bagSlot, count == 0 ? 0 : staked);
+    }
+
+    static bool Staked(const Game& game) { return game.bet != 0 || !game.stakes.empty(); }
+
+    // 78/1/5: ready once both sides have staked something. The second side
+    // ready starts the round: both sides' stakes must stand in their bags
+    // and the bets in the purses, and they leave them at once for the pot;
+    // else the round does not start and both are no longer ready.
+    void Ready(CServerHall& hall, CHallClient& c, Game& game, CHallClient& other, Game& theirs,
+               const std::string& name) {
+        if (!Staked(game) || !Staked(theirs)) {
+            hall.Refuse(c, name, CHallRule::NoStake,
+                        (Staked(game) ? other.name : c.name) + " has staked nothing and bet nothing");
+            hall.Send(c, WriteGambamboStep(8, 0));
+            return;
+        }
+        if (!theirs.ready) {
+            game.ready = true;
+            hall.LogRequest(c, name, "ready; " + other.name + " has yet to be");
+            hall.Send(c, WriteGambamboStep(5, 0));
+            hall.Send(other, WriteGambamboStep(5, 1));
+            return;
+        }
+        std::string why;
+        CHallRule rule = CHallRule::NothingThere;
+        if (!StakesStand(c, game, &rule, &why) || !StakesStand(other, theirs, &rule, &why)) {
+            hall.Refuse(c, name, rule, why + ": the round does not start");
+            theirs.ready = false;
+            for (CHallClient* side : {&c, &other}) {
+                hall.Send(*side, WriteGambamboStep(8, 0));
+                hall.Send(*side, WriteGambamboStep(8, 1));
+                hall.Tell(*side, why + ": the round does not start.");
+            }
+            return;
+        }
+        for (CHallClient* side : {&c, &other}) TakeFrom(hall, *side, side == &c ? game : theirs);
+        game.ready = true;
+        game.started = theirs.started = true;
+        hall.LogRequest(c, name, "ready; " + other.name + " too: the stakes and bets are taken");
+        hall.Send(c, WriteGambamboStep(5, 0));
+        hall.Send(other, WriteGambamboStep(5, 1));
+    }
+
+    // Whether every stake of the side stands in its bag as it was named and
+    // its bet in the purse; why not, when one does not.
+    bool StakesStand(CHallClient& c, const Game& game, CHallRule* rule, std::string* why) {
+        CHallBag& bag = m_bags->BagOf(c);
+        std::map<uint8_t, uint32_t> named;  // by bag slot
+        for (const auto& [slot, item] : game.stakes) named[item.bagSlot] += item.count;
+        for (const auto& [slot, item] : game.stakes) {
+            auto held = bag.find(item.bagSlot);
+            if (held == bag.end() || held->second.itemId != item.itemId ||
+                held->second.count < named[item.bagSlot]) {
+                *rule = CHallRule::NothingThere;
+                *why = c.name + "'s staked " + item.name + " is no longer in bag slot " +
+                       std::to_string(item.bagSlot);
+                return false;
+            }
+        }
+        if (game.bet > m_purse->MoneyOf(c)) {
+            *rule = CHallRule::CannotPay;
+            *why = c.name + "'s purse holds less than the bet of " + std::to_string(game.bet);
+            return false;
+        }
+        return true;
+    }
+
+    // The side's stakes leave its bag (15, 16) and its bet the purse (8).
+    void TakeFrom(CServerHall& hall, CHallClient& c, const Game& game) {
+        CHallBag& bag = m_bags->BagOf(c);
+        std::map<uint8_t, uint32_t> named;  // by bag slot
+        for (const auto& [slot, item] : game.stakes) named[item.bagSlot] += item.count;
+        for (const auto& [bagSlot, count] : named) {
+            auto held = bag.find(bagSlot);
+            held->second.count = uint16_t(held->second.count - count);
+            if (held->second.count == 0) bag.erase(held);
+            m_bags->SendSlot(hall, c, bagSlot);
+        }
+        if (game.bet) m_purse->SetMoney(hall, c, m_purse->MoneyOf(c) - game.bet);
+    }
+
+    // 78/1/6: a choice of the round. Once both sides chose, each is told
+    // the round's result as it stands for him (36/1/6): a draw is chosen
+    // again, else the winner takes both sides' stakes and bets.
+    Taken Choose(CServerHall& hall, CHallClient& c, Game& game, CHallClient& other, Game& theirs,
+                 CPacketReader& body, const std::string& name) {
+        const uint8_t choice = body.GetByte();
+        if (body.Failed()) return Taken::CutShort;
+        if (!game.started) {
+            hall.Refuse(c, name, CHallRule::NoStake, "a choice before the round is ready");
+            return Taken::Yes;
+        }
+        if (choice > 2) {
+            hall.Refuse(c, name, CHallRule::NotServed,
+                        "choice " + std::to_string(choice) + " past the three, 0-2");
+            return Taken::Yes;
+        }
+        if (game.choice >= 0) {
+            hall.Refuse(c, name, CHallRule::Confirmed, c.name + " has chosen this round already");
+            return Taken::Yes;
+        }
+        game.choice = choice;
+        if (theirs.choice < 0) {
+            hall.LogRequest(c, name, "chooses " + std::to_string(choice) + "; " + other.name + " has yet to");
+            return Taken::Yes;
+        }
+        const uint8_t result = RoundResult(choice, uint8_t(theirs.choice));
+        hall.LogRequest(c, name,
+                        "chooses " + std::to_string(choice) + ", " + other.name + " " +
+                            std::to_string(theirs.choice) +
+                            (result == kDraw  ? ": a draw"
+                             : result == kWin ? ": " + c.name + " wins"
+                                              : ": " + other.name + " wins"));
+        hall.Send(c, WriteGambamboStep(6, result));
+        hall.Send(other, WriteGambamboStep(6, RoundResult(uint8_t(theirs.choice), choice)));
+        game.choice = theirs.choice = -1;
+        if (result == kDraw) return Taken::Yes;
+        CHallClient& winner = result == kWin ? c : other;
+        const Game& won = result == kWin ? game : theirs;
+        const Game& lost = result == kWin ? theirs : game;
+        for (const auto& [slot, item] : won.stakes)
+            Give(hall, winner, item.itemId, item.name, item.count, item.bagSlot);
+        for (const auto& [slot, item] : lost.stakes)
+            Give(hall, winner, item.itemId, item.name, item.count, -1);
+        GiveMoney(hall, winner, uint64_t(won.bet) + lost.bet);
+        hall.Log(winner, winner.name + " wins the round against " + (result == kWin ? other : c).name +
+                             ": both sides' stakes are his");
+        // The next round's stakes are named anew.
+        for (CHallClient* side : {&c, &other}) {
+            Game& fresh = m_games[side->id];
+            const uint32_t peer = fresh.peer;
+            fresh = Game{};
+            fresh.peer = peer;
+        }
+        return Taken::Yes;
+    }
+
+    // The game between two players ends for both: a round under way gives
+    // each side its stakes back. The partner's window closes (36/1/7) with
+    // a notice why, and the player's too when the server ends it (told).
+    void EndBoth(CServerHall& hall, CHallClient& c, CHallClient& other, const std::string& why, bool told) {
+        hall.Log(c, "the gambambo game with " + other.name + " ends: " + why);
+        for (CHallClient* side : {&c, &other}) {
+            auto it = m_games.find(side->id);
+            if (it == m_games.end()) continue;
+            if (it->second.started) {
+                for (const auto& [slot, item] : it->second.stakes)
+                    Give(hall, *side, item.itemId, item.name, item.count, item.bagSlot);
+                GiveMoney(hall, *side, it->second.bet);
+            }
+            m_games.erase(it);
+            if (side == &c && !told) continue;
+            hall.Send(*side, WriteGambamboClosed());
+            hall.Tell(*side, why + ": the game ends.");
+        }
+    }
+
     // The server's player stakes its item and bet once a round.
     void BotStakes(CServerHall& hall, CHallClient& c, Game& game) {
         if (game.botStaked) return;
@@ -324,25 +661,10 @@ private:
     // Both sides are ready: every stake must stand in the bag as it was
     // named and the bet in the purse; then they leave them for the pot.
     bool TakeStakes(CServerHall& hall, CHallClient& c, Game& game, const std::string& name) {
-        CHallBag& bag = m_bags->BagOf(c);
-        std::map<uint8_t, uint32_t> named;  // by bag slot
-        for (const auto& [slot, item] : game.stakes) named[item.bagSlot] += item.count;
-        for (const auto& [slot, item] : game.stakes) {
-            auto held = bag.find(item.bagSlot);
-            if (held == bag.end() || held->second.itemId != item.itemId ||
-                held->second.count < named[item.bagSlot])
-                return hall.Refuse(
-                    c, name, CHallRule::NothingThere,
-                    "the staked " + item.name + " is no longer in bag slot " + std::to_string(item.bagSlot));
-        }
-        if (!CheckPay(hall, c, name, game.bet, m_purse->MoneyOf(c))) return false;
-        for (const auto& [bagSlot, count] : named) {
-            auto held = bag.find(bagSlot);
-            held->second.count = uint16_t(held->second.count - count);
-            if (held->second.count == 0) bag.erase(held);
-            m_bags->SendSlot(hall, c, bagSlot);
-        }
-        if (game.bet) m_purse->SetMoney(hall, c, m_purse->MoneyOf(c) - game.bet);
+        CHallRule rule = CHallRule::NothingThere;
+        std::string why;
+        if (!StakesStand(c, game, &rule, &why)) return hall.Refuse(c, name, rule, why);
+        TakeFrom(hall, c, game);
         game.started = true;
         hall.LogRequest(c, name, "ready; the other player too: the stakes and bets are taken");
         return true;
@@ -408,6 +730,15 @@ private:
     void Moved(CServerHall& hall, CHallClient& c) override {
         auto it = m_games.find(c.id);
         if (it == m_games.end()) return;
+        if (it->second.peer) {
+            CHallClient* other = Partner(hall, it->second);
+            if (other && !CServerHall::OnScreen(c.x, c.y, other->x, other->y))
+                EndBoth(hall, c, *other,
+                        c.name + " walked to " + std::to_string(c.x) + "," + std::to_string(c.y) +
+                            ", off the screen of " + other->name,
+                        true);
+            return;
+        }
         const Stake& s = m_players[it->second.bot];
         if (!CServerHall::OnScreen(c.x, c.y, s.x, s.y))
             End(hall, c, it->second,
@@ -422,6 +753,7 @@ private:
     std::map<uint32_t, std::vector<Prize>> m_roulettes;  // by walker id
     std::map<size_t, Stake> m_players;                   // by server player (its number)
     std::map<int, Game> m_games;                         // by client
+    std::set<std::pair<uint32_t, uint32_t>> m_invites;   // (inviter, invited) character ids
     std::mt19937 m_draws;  // the server's players' choices, from the server's seed
 };
 

@@ -1,5 +1,5 @@
 // Games of luck: the magic roulette at a walker and gambambo against one of
-// the server's own players. The world file's lines
+// the server's own players or another player. The world file's lines
 //
 //   roulette WALKER ITEM_ID PRICE NEW_NAME...
 //                                     the walker's roulette changes a bag
@@ -21,8 +21,15 @@
 // is answered for the client and then for the server's player (36/1/5 sides 0 and 1); a choice (78/1/6)
 // meets the server player's, drawn from the server's seed (36/1/6: 1 a draw, chosen again; 0 a win, the
 // stakes come back with the other side's; 2 a loss). 78/1/7 ends the game, giving back the stakes of a
-// round not decided; walking out of the server player's sight ends it too (36/1/7). Every request taken is
-// logged as 5/8/A or 78/1/S.
+// round not decided; walking out of the server player's sight ends it too (36/1/7).
+//
+// Gambambo between two players in the field: 78/1/0 naming the other's character asks him (36/1/0), his
+// answer (78/1/1) is told to the inviter (36/1/1 flag 0) or opens the game for both (36/1/1 flag 1, each
+// with the other's id). Each side's stakes show on side 0 to him and side 1 to the other; a change takes
+// back the other's ready (36/1/8); the second ready takes both sides' stakes and bets; once both chose,
+// the choices decide the round (36/1/6 to each as it stands for him) and the winner takes both sides'
+// stakes. A leave, a hang-up or a walk off the other's screen ends it for both (36/1/7 and a notice).
+// Every request taken is logged as 5/8/A or 78/1/S.
 #pragma once
 #include <memory>
 

@@ -403,6 +403,8 @@ const char* HallRuleWord(CHallRule rule) {
             return "slot-twice";
         case CHallRule::NoGuardian:
             return "no-guardian";
+        case CHallRule::InGame:
+            return "in-game";
     }
     return "unknown";
 }
