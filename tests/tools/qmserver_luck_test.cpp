@@ -398,4 +398,39 @@ TEST_F(QmServerGambamboProbeTest, TenRoundsForOneHerbEndAsTheDrawnResultsSay) {
     EXPECT_EQ(Play(bea, 10), results);
 }
 
+// A bag with no room for what a win would bring: the round does not start,
+// so a win cannot lose its winnings; the stake and the bet stay where they are.
+class QmServerLuckFullBagTest : public qmtest::QmServerFixture {
+protected:
+    static std::string World() {
+        std::string world =
+            "world 1 Quill\nmap 3 12 14\nstatus money 700\nitem 0 3001 5 Wild Herb\n"
+            "player Bram 2000001 17 17\ngambambo Bram 41006 2 100 Red Potion\n";
+        for (int slot = 1; slot <= 64; ++slot)
+            world += "item " + std::to_string(slot) + " 57801 1 Plain Ring\n";
+        return world;
+    }
+    // The fixture keeps the text's pointer: it lives as long as the program.
+    static const char* WorldText() {
+        static const std::string world = World();
+        return world.c_str();
+    }
+    QmServerLuckFullBagTest() : QmServerFixture(WorldText()) {}
+};
+
+TEST_F(QmServerLuckFullBagTest, NoRoundStartsThatCouldLoseItsWinnings) {
+    ServerBot ann;
+    ASSERT_NO_FATAL_FAILURE(EnterNew(ann, "Ann"));
+    for (int slot = 0; slot <= 64; ++slot) ASSERT_FALSE(ann.ReceiveCode(15).empty()) << slot;
+    auto ask = [&ann](auto request) { return ann.Send(ClientRequest([&](CGameSession& s) { request(s); })); };
+    ASSERT_TRUE(ask([](CGameSession& s) { s.SendGambamboInvite(kBram); }));
+    ASSERT_TRUE(ask([](CGameSession& s) { s.SendGambamboPutItem(0, 0, 1); }));
+    ASSERT_TRUE(ask([](CGameSession& s) { s.SendGambamboBet(10); }));
+    ASSERT_TRUE(ask([](CGameSession& s) { s.SendGambamboReady(); }));
+    EXPECT_TRUE(
+        WaitLogged("<- 78/1/5 refused [bag-full]: Ann's bag has no room for 2 Red Potion a win would bring"));
+    EXPECT_TRUE(ann.ReceiveCode(15, 300).empty()) << "the staked herb left the bag";
+    EXPECT_TRUE(ann.ReceiveCode(8, 300).empty()) << "the bet left the purse";
+}
+
 }  // namespace

@@ -517,7 +517,8 @@ private:
         }
         std::string why;
         CHallRule rule = CHallRule::NothingThere;
-        if (!StakesStand(c, game, &rule, &why) || !StakesStand(other, theirs, &rule, &why)) {
+        if (!StakesStand(c, game, &rule, &why) || !StakesStand(other, theirs, &rule, &why) ||
+            !RoomToWin(c, theirs.stakes, &rule, &why) || !RoomToWin(other, game.stakes, &rule, &why)) {
             hall.Refuse(c, name, rule, why + ": the round does not start");
             theirs.ready = false;
             for (CHallClient* side : {&c, &other}) {
@@ -554,6 +555,22 @@ private:
         if (game.bet > m_purse->MoneyOf(c)) {
             *rule = CHallRule::CannotPay;
             *why = c.name + "'s purse holds less than the bet of " + std::to_string(game.bet);
+            return false;
+        }
+        return true;
+    }
+
+    // Whether the player's bag, holding his own stakes again as a win gives
+    // them back, has room for the items he could win; why not, when it has
+    // none. A round is not started that could lose its winner's winnings.
+    bool RoomToWin(CHallClient& c, const std::map<uint8_t, StakedItem>& incoming, CHallRule* rule,
+                   std::string* why) {
+        CHallBag bag = m_bags->BagOf(c);
+        for (const auto& [slot, item] : incoming) {
+            if (PutIntoBag(bag, item.itemId, item.name, item.count) >= 0) continue;
+            *rule = CHallRule::BagFull;
+            *why = c.name + "'s bag has no room for " + std::to_string(item.count) + " " + item.name +
+                   " a win would bring";
             return false;
         }
         return true;
@@ -664,6 +681,9 @@ private:
         CHallRule rule = CHallRule::NothingThere;
         std::string why;
         if (!StakesStand(c, game, &rule, &why)) return hall.Refuse(c, name, rule, why);
+        const Stake& s = m_players[game.bot];
+        const std::map<uint8_t, StakedItem> theirs = {{0, StakedItem{0, s.count, s.itemId, s.name}}};
+        if (!RoomToWin(c, theirs, &rule, &why)) return hall.Refuse(c, name, rule, why);
         TakeFrom(hall, c, game);
         game.started = true;
         hall.LogRequest(c, name, "ready; the other player too: the stakes and bets are taken");
