@@ -243,10 +243,12 @@ public:
         (void)body;
         return Taken::No;
     }
-    // The player's walk report was taken, or a warp set him down: he stands
-    // on his new tile (c.x, c.y). A deal that needs its partner within reach
-    // ends here, as its cancel does, once he is out of it.
-    virtual void Moved(CServerHall& hall, CHallClient& c) {
+    // Something that decides the player's reach moved: his walk report was
+    // taken or a warp set him down (he stands on c.x, c.y now), or a walker
+    // stepped on his loop or left the field. A deal or window that needs its
+    // partner or keeper within reach ends here, as its cancel does, once he
+    // is out of it.
+    virtual void AskReach(CServerHall& hall, CHallClient& c) {
         (void)hall;
         (void)c;
     }

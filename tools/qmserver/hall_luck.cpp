@@ -405,7 +405,7 @@ private:
         m_games.erase(c.id);
     }
 
-    void Moved(CServerHall& hall, CHallClient& c) override {
+    void AskReach(CServerHall& hall, CHallClient& c) override {
         auto it = m_games.find(c.id);
         if (it == m_games.end()) return;
         const Stake& s = m_players[it->second.bot];

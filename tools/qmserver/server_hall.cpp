@@ -478,7 +478,7 @@ void CServerHall::MapChangeHere(CHallClient& c, const std::string& notice) {
 void CServerHall::WarpTo(CHallClient& c, uint16_t x, uint16_t y) {
     c.x = x;
     c.y = y;
-    for (const auto& feature : m_features) feature->Moved(*this, c);
+    for (const auto& feature : m_features) feature->AskReach(*this, c);
     // A deal that ended on the way may have changed the map there already.
     if (c.ready) MapChangeHere(c);
 }
@@ -1131,6 +1131,14 @@ void CServerHall::WalkerLeaves(size_t n) {
     if (n >= m_walkers.size() || m_walkers[n].away) return;
     m_walkers[n].away = true;
     ToAll(WriteObjectLeaves(FIRST_WALKER_ID + uint32_t(n)));
+    // A keeper gone from the field is out of everyone's reach.
+    AskEveryReach();
+}
+
+void CServerHall::AskEveryReach() {
+    for (auto& [id, c] : m_connections)
+        if (c->ready && !c->closing)
+            for (const auto& feature : m_features) feature->AskReach(*this, *c);
 }
 
 void CServerHall::WalkerReturns(size_t n) {
@@ -1162,7 +1170,7 @@ void CServerHall::Moved(Connection& c, uint16_t x, uint16_t y) {
     c.x = x;
     c.y = y;
     ShowWalk(c, x, y);
-    for (const auto& feature : m_features) feature->Moved(*this, c);
+    for (const auto& feature : m_features) feature->AskReach(*this, c);
 }
 
 bool CServerHall::CheckWalk(const CHallClient& c, const std::string& name, uint16_t x, uint16_t y,
@@ -1233,6 +1241,9 @@ void CServerHall::Tick(uint32_t nowMs) {
             for (auto& [id, c] : m_connections)
                 if (c->ready) Send(*c, message);
         }
+        // A keeper's walk may take him out of a player's reach as the
+        // player's own does.
+        AskEveryReach();
     }
     if (nowMs - m_lastTime >= TIME_INTERVAL_MS) {
         m_lastTime = nowMs;
