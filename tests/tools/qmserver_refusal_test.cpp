@@ -1040,9 +1040,10 @@ bool ToldWithin(ServerBot& bot, const std::string& text) {
 }
 
 // The healer's window hides on no message of the server: walked out of its
-// keeper's reach it stays open, and nothing tells the client to close it
-// nor says it closed. A heal asked from afar is refused with the player told
-// why; back within reach, the same window heals.
+// keeper's reach it stays open, nothing tells the client to close it, and
+// the player is told that it heals no one this far. A heal asked from afar
+// is refused with the player told why; back within reach, the same window
+// heals.
 TEST_F(QmServerRefusalTest, TheHealerStaysOpenThroughAWalkOutOfReachAndHealsOnceThePlayerIsBack) {
     auto call = [](std::function<void(CGameSession&)> f) { return ClientRequest(f); };
     ServerBot ann;
@@ -1051,13 +1052,16 @@ TEST_F(QmServerRefusalTest, TheHealerStaysOpenThroughAWalkOutOfReachAndHealsOnce
     ASSERT_TRUE(WaitLogged("<- 5/5/0 opens the healer"));
     ASSERT_TRUE(WaitLogged(" holds store"));
     ASSERT_NO_FATAL_FAILURE(WalkTo(ann, 12, 12, 80, 80));
-    EXPECT_TRUE(ann.ReceiveCode(42, 300).empty()) << "no shop's window to hide";
+    ASSERT_TRUE(WaitLogged("out of Tinker's reach with his healer open: Ann at 72,72"));
+    EXPECT_TRUE(ToldWithin(ann, "Tinker is out of reach: come back to be healed."));
+    EXPECT_FALSE(m_server->Logged(" -> 42")) << "no shop's window to hide";
     ASSERT_TRUE(ann.Send(call([](CGameSession& s) { s.SendHealRequest(kTinker, 4); })));
     EXPECT_TRUE(WaitLogged(
         "<- 5/5/1 refused [npc-out-of-reach]: Tinker at 11,14 is 69 tiles from the player at 80,80"));
     EXPECT_TRUE(ToldWithin(ann, "Tinker is too far away."));
-    EXPECT_FALSE(m_server->Logged("out of Tinker's reach"));
+    EXPECT_FALSE(m_server->Logged("leaves NPC"));
     ASSERT_NO_FATAL_FAILURE(WalkTo(ann, 80, 80, 12, 12));
+    EXPECT_TRUE(WaitLogged("back in Tinker's reach with his healer open"));
     ASSERT_TRUE(ann.Send(call([](CGameSession& s) { s.SendHealRequest(kTinker, 4); })));
     EXPECT_TRUE(WaitLogged("<- 5/5/1 heals option 4 for 90"));
     EXPECT_FALSE(m_server->Logged(" holds none")) << "the healer held him throughout";

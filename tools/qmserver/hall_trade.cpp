@@ -247,13 +247,22 @@ public:
 
     // Walking out of the keeper's reach closes his shop as its close (5/129)
     // does, a deal on his goods with it: the shop's window hides (42/2) and
-    // the player is told why. His healer stays open: its window hides on no
-    // message of the server.
+    // the player is told why. His healer stays open, as its window hides on
+    // no message of the server: the player is told once that it heals no
+    // one out of reach.
     void AskReach(CServerHall& hall, CHallClient& c) override {
         auto visits = m_visits.find(c.id);
         if (visits == m_visits.end()) return;
         for (auto& [npcId, v] : visits->second) {
-            if (!v.shop || hall.NpcInReach(c, npcId)) continue;
+            const bool inReach = hall.NpcInReach(c, npcId);
+            if (v.healer && inReach == v.away) {
+                v.away = !inReach;
+                const std::string keeper = hall.WalkerName(npcId);
+                hall.Log(c, (v.away ? "out of " : "back in ") + keeper + "'s reach with his healer open: " +
+                                c.name + " at " + std::to_string(c.x) + "," + std::to_string(c.y));
+                if (v.away) hall.Tell(c, keeper + " is out of reach: come back to be healed.");
+            }
+            if (!v.shop || inReach) continue;
             const std::string keeper = hall.WalkerName(npcId);
             hall.Log(c, "leaves NPC " + std::to_string(npcId) + ": " + c.name + " at " + std::to_string(c.x) +
                             "," + std::to_string(c.y) + ", out of " + keeper + "'s reach");
@@ -308,7 +317,8 @@ private:
     // until the last close.
     struct Opened {
         bool shop = false, healer = false;
-        int windows = 0;  // the windows open of the two
+        int windows = 0;    // the windows open of the two
+        bool away = false;  // the player is out of the keeper's reach (told so)
     };
 
     // The client keeps one shop's window and one healer's: opened at this
