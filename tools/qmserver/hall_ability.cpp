@@ -17,7 +17,7 @@
 
 namespace {
 
-constexpr uint8_t kRequestNpc = 5, kAbilityFunction = 11, kAbilityNpcClose = 129, kRequestTables = 15;
+constexpr uint8_t kRequestNpc = 5, kAbilityFunction = 11, kRequestTables = 15;
 constexpr uint8_t kItemAdded = 15, kOptionForm = 1, kOptionBytes = 13, kHasSlots = 1;
 constexpr size_t kMaterials = 3, kSlots = 3;
 
@@ -118,7 +118,7 @@ public:
     void Deleted(const std::string& name) override { m_slotted.erase(name); }
     void Closed(CServerHall& hall, CHallClient& c) override {
         (void)hall;
-        m_open.erase(c.id);
+        m_open.Forget(c);
     }
 
     Taken Request(CServerHall& hall, CHallClient& c, uint8_t code, CPacketReader& body) override {
@@ -126,27 +126,17 @@ public:
         if (code != kRequestNpc) return Taken::No;
         const uint32_t npcId = body.GetDword();
         const uint8_t function = body.GetByte();
-        // The ability window closed (the NPC's close, which the hall logs).
-        if (!body.Failed() && function == kAbilityNpcClose) {
-            if (auto open = m_open.find(c.id); open != m_open.end() && open->second == npcId)
-                m_open.erase(open);
+        if (m_open.Closes(c, npcId, function, !body.Failed()) || function != kAbilityFunction)
             return Taken::No;
-        }
-        if (function != kAbilityFunction) return Taken::No;
         const uint8_t action = body.GetByte();
         if (body.Failed()) return Taken::CutShort;
         const std::string name = "5/11/" + std::to_string(action);
         // Slots and abilities go in through the window opened at this NPC.
-        if (action == 1 || action == 2)
-            if (const auto open = m_open.find(c.id); open == m_open.end() || open->second != npcId) {
-                hall.Refuse(c, name, CHallRule::NotOpen,
-                            "the ability window of NPC " + std::to_string(npcId) + " is not open");
-                return Taken::Yes;
-            }
+        if ((action == 1 || action == 2) && !m_open.Check(hall, c, npcId, name)) return Taken::Yes;
         switch (action) {
             case 0:
                 hall.LogRequest(c, name, "opens the ability window");
-                m_open[c.id] = npcId;
+                m_open.Open(c, npcId);
                 return Taken::Yes;
             case 1: {
                 const uint8_t slot = body.GetByte();
@@ -238,7 +228,7 @@ private:
     std::map<uint32_t, Ability> m_abilities;
     CServerTable m_table;
     std::map<std::string, std::map<uint8_t, Slotted>> m_slotted;  // by character, by bag slot
-    std::map<int, uint32_t> m_open;                               // by client: the NPC its window is open at
+    CHallNpcWindows m_open{"the ability window"};
 };
 
 }  // namespace

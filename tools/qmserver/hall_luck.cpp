@@ -19,8 +19,7 @@
 
 namespace {
 
-constexpr uint8_t kLuckRequestNpc = 5, kRouletteFunction = 8, kLuckNpcClose = 129, kLuckRequestPastime = 78,
-                  kCategoryGambambo = 1;
+constexpr uint8_t kLuckRequestNpc = 5, kRouletteFunction = 8, kLuckRequestPastime = 78, kCategoryGambambo = 1;
 constexpr uint8_t kSlots = 5, kWin = 0, kDraw = 1, kLoss = 2;
 constexpr uint32_t kRouletteBit = 1u << 26;
 
@@ -118,7 +117,7 @@ public:
     }
 
     void Closed(CServerHall& hall, CHallClient& c) override {
-        m_rouletteOpen.erase(c.id);
+        m_rouletteOpen.Forget(c);
         auto it = m_games.find(c.id);
         if (it != m_games.end()) End(hall, c, it->second, "the player hung up", false);
     }
@@ -142,12 +141,7 @@ private:
     Taken RouletteRequest(CServerHall& hall, CHallClient& c, CPacketReader& body) {
         const uint32_t npcId = body.GetDword();
         const uint8_t function = body.GetByte();
-        // The roulette's window closed (the NPC's close, which the hall logs).
-        if (!body.Failed() && function == kLuckNpcClose) {
-            if (auto open = m_rouletteOpen.find(c.id); open != m_rouletteOpen.end() && open->second == npcId)
-                m_rouletteOpen.erase(open);
-            return Taken::No;
-        }
+        if (m_rouletteOpen.Closes(c, npcId, function, !body.Failed())) return Taken::No;
         const uint8_t action = body.GetByte();
         if (body.Failed() || function != kRouletteFunction) return Taken::No;
         auto roulette = m_roulettes.find(npcId);
@@ -160,16 +154,11 @@ private:
         }
         if (action == 0) {
             hall.LogRequest(c, name, "opens the roulette");
-            m_rouletteOpen[c.id] = npcId;
+            m_rouletteOpen.Open(c, npcId);
             return Taken::Yes;
         }
         // A turn goes through the roulette's window, opened at this NPC.
-        if (const auto open = m_rouletteOpen.find(c.id);
-            open == m_rouletteOpen.end() || open->second != npcId) {
-            hall.Refuse(c, name, CHallRule::NotOpen,
-                        "the roulette of NPC " + std::to_string(npcId) + " is not open");
-            return Taken::Yes;
-        }
+        if (!m_rouletteOpen.Check(hall, c, npcId, name)) return Taken::Yes;
         body.GetByte();
         const uint16_t slot = body.GetWord();
         body.GetByte();
@@ -436,10 +425,10 @@ private:
     IHallPurse* m_purse;
     IHallNpcMenus* m_menus;
     std::map<uint32_t, std::vector<Prize>> m_roulettes;  // by walker id
-    std::map<int, uint32_t> m_rouletteOpen;  // by client: the NPC its roulette's window is open at
-    std::map<size_t, Stake> m_players;       // by server player (its number)
-    std::map<int, Game> m_games;             // by client
-    std::mt19937 m_draws;                    // the server's players' choices, from the server's seed
+    CHallNpcWindows m_rouletteOpen{"the roulette"};
+    std::map<size_t, Stake> m_players;  // by server player (its number)
+    std::map<int, Game> m_games;        // by client
+    std::mt19937 m_draws;               // the server's players' choices, from the server's seed
 };
 
 }  // namespace

@@ -436,6 +436,13 @@ bool CServerHall::CheckNpc(const CHallClient& c, const std::string& name, uint32
     return true;
 }
 
+bool CHallNpcWindows::Check(CServerHall& hall, const CHallClient& c, uint32_t npcId,
+                            const std::string& name) const {
+    if (const auto open = m_at.find(c.id); open != m_at.end() && open->second == npcId) return true;
+    return hall.Refuse(c, name, CHallRule::NotOpen,
+                       m_what + " of NPC " + std::to_string(npcId) + " is not open");
+}
+
 bool CServerHall::CheckReach(const CHallClient& c, const std::string& name, const std::string& what,
                              uint16_t x, uint16_t y) {
     const int distance = std::max(std::abs(int(x) - int(c.x)), std::abs(int(y) - int(c.y)));
