@@ -104,6 +104,10 @@ TEST_F(QmServerAbilityTest, TheAbilityTableIsAnnouncedAndSentAsTheClientReadsIt)
 
 TEST_F(QmServerAbilityTest, SlotsAreMadeAndAnAbilityGoesInForItsMoney) {
     ASSERT_FALSE(m_ann.ReceiveCode(15).empty());  // the sword as the bag holds it
+    // Nothing before the window is opened at the NPC.
+    ASSERT_TRUE(Ask([](CGameSession& s) { s.SendEquipAbilityMakeSlot(kSmith, 0); }));
+    EXPECT_TRUE(WaitLogged("<- 5/11/1 refused [not-open]: the ability window of NPC " +
+                           std::to_string(kSmith) + " is not open"));
     // No slots yet: nothing goes in.
     ASSERT_TRUE(Ask([](CGameSession& s) { s.SendEquipAbilityOpen(kSmith); }));
     ASSERT_TRUE(Ask([](CGameSession& s) { s.SendEquipAbilityEquip(kSmith, 0, 5801); }));

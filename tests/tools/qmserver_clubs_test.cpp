@@ -99,6 +99,13 @@ protected:
         Enter(mira, "mira", "Mira");
         ASSERT_FALSE(NextClub(mira, 17).empty());
     }
+    // The club's storage opened at the Steward, as its icon opens it, up to
+    // its log, the last of what the opening sends.
+    void OpenStorage(ServerBot& bot) {
+        ASSERT_TRUE(
+            bot.Send(ClientRequest([](CGameSession& s) { s.SendClubDepositOpen(kSteward, 1, false); })));
+        ASSERT_FALSE(NextClub(bot, 20).empty());
+    }
     // The next club message of the sub-code the bot receives.
     static Bytes NextClub(ServerBot& bot, uint8_t sub) {
         for (int i = 0; i < 20; ++i) {
@@ -554,6 +561,14 @@ TEST_F(ServerClubsTest, StorageRequestsMoveItemsAndMoneyForThoseAllowed) {
     EXPECT_TRUE(ardent.ReceiveCode(SERVER_ITEM_ADDED, 300).empty());
     EXPECT_TRUE(WaitLogged("<- 5/7/4 refused [npc-zero]"));
     EXPECT_FALSE(m_server->Logged("<- 5/7/4 at NPC"));
+    // Nor does any before the storage is opened.
+    ASSERT_TRUE(send(ardent, [](CGameSession& s) { s.SendClubDepositItemIn(kSteward, 1, false, 0, 2); }));
+    EXPECT_TRUE(WaitLogged("<- 5/7/4 refused [not-open]: the club storage is not open"));
+    ASSERT_TRUE(send(mira, [](CGameSession& s) { s.SendClubDepositGoldIn(kSteward, 1, false, 1); }));
+    EXPECT_TRUE(WaitLogged("<- 5/7/6 refused [not-open]: the club storage is not open"));
+    EXPECT_TRUE(ardent.ReceiveCode(SERVER_ITEM_ADDED, 300).empty());
+    ASSERT_NO_FATAL_FAILURE(OpenStorage(ardent));
+    ASSERT_NO_FATAL_FAILURE(OpenStorage(mira));
     // Two of the three herbs go in: the bag keeps one, the storage's third slot.
     ASSERT_TRUE(send(ardent, [](CGameSession& s) { s.SendClubDepositItemIn(kSteward, 1, false, 0, 2); }));
     EXPECT_EQ(ardent.ReceiveCode(SERVER_ITEM_ADDED), WriteInventoryItem(0, 3001, 0, "Wild Herb", 1));
@@ -590,6 +605,8 @@ TEST_F(ServerClubsTest, StorageRequestsMoveItemsAndMoneyForThoseAllowed) {
 TEST_F(ServerClubsTest, GoldPutIntoTheStorageRaisesTheDonorsValueAndTheClubsPoints) {
     ServerBot ardent, mira;
     ASSERT_NO_FATAL_FAILURE(EnterMasterAndMember(ardent, mira));
+    ASSERT_NO_FATAL_FAILURE(OpenStorage(ardent));
+    ASSERT_NO_FATAL_FAILURE(OpenStorage(mira));
     auto send = [](ServerBot& bot, auto request) { return bot.Send(ClientRequest(request)); };
     ASSERT_TRUE(send(mira, [](CGameSession& s) { s.SendClubDepositGoldIn(kSteward, 1, false, 99); }));
     ASSERT_TRUE(send(mira, [](CGameSession& s) { s.SendClubDepositGoldIn(kSteward, 1, false, 250); }));

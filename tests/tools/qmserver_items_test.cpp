@@ -165,6 +165,7 @@ void DropHerbsAndBuy(ServerBot& bot) {
     EXPECT_EQ(MoneyUpTo(bot, 300), 300);
     ASSERT_TRUE(bot.Send(ClientRequest([](CGameSession& s) { s.SendPointRequest(0, 5, 13, 12); })));
     EXPECT_EQ(bot.ReceiveCode(16), EmptySlot(0));
+    ASSERT_TRUE(bot.Send(Cat({{5}, U32(CServerHall::FIRST_WALKER_ID), {1, 0}})));
     ASSERT_TRUE(bot.Send(Cat({{5}, U32(CServerHall::FIRST_WALKER_ID), {1, 1, 0}, U16(1), U16(0), U16(1)})));
     EXPECT_EQ(MoneyUpTo(bot, 250), 250);
 }
@@ -182,6 +183,7 @@ TEST_F(QmServerLoadTest, TheLoadFollowsWhatTheBagHolds) {
     ServerBot ann;
     ASSERT_NO_FATAL_FAILURE(EnterNew(ann, "Ann"));
     EXPECT_EQ(LoadUpTo(ann, 12), 12);
+    ASSERT_TRUE(ann.Send(Cat({{5}, U32(CServerHall::FIRST_WALKER_ID), {1, 0}})));
     ASSERT_TRUE(ann.Send(Cat({{5}, U32(CServerHall::FIRST_WALKER_ID), {1, 1, 0}, U16(1), U16(0), U16(3)})));
     EXPECT_EQ(ann.ReceiveCode(15), BagItem(1, 41006, "Red Potion", 3));
     EXPECT_EQ(LoadUpTo(ann, 18), 18);

@@ -90,6 +90,10 @@ TEST_F(QmServerLuckTest, TheRouletteTakesThePriceAndChangesTheItem) {
     ASSERT_TRUE(Ask([](CGameSession& s) { s.SendNpcOpen(kCroupier); }));
     const Bytes menu = m_ann.ReceiveCode(106);
     EXPECT_TRUE(Holds(menu, U32(0x04000400))) << menu.size();
+    // No turn before the roulette's window is opened.
+    ASSERT_TRUE(Ask([](CGameSession& s) { s.SendMagicRouletteStart(kCroupier, 3); }));
+    EXPECT_TRUE(WaitLogged("<- 5/8/1 refused [not-open]: the roulette of NPC " + std::to_string(kCroupier) +
+                           " is not open"));
     ASSERT_TRUE(Ask([](CGameSession& s) { s.SendMagicRouletteOpen(kCroupier); }));
     EXPECT_TRUE(WaitLogged("<- 5/8/0 opens the roulette"));
     // The herb has no prize (any item may be put to the roulette: the

@@ -41,7 +41,7 @@ constexpr uint32_t kBanker = CServerHall::FIRST_WALKER_ID, kMarshal = kBanker + 
                    kSteward = kBanker + 3, kHermit = kBanker + 4, kIdler = kBanker + 5, kSlime = kBanker + 6,
                    kSeer = kBanker + 7, kTinker = kBanker + 8, kGuide = kBanker + 9, kUsher = kBanker + 10,
                    kBellman = kBanker + 11, kRambler = kBanker + 12, kDreamer = kBanker + 13,
-                   kOracle = kBanker + 14, kBotBram = 700000, kBotFar = 700001;
+                   kOracle = kBanker + 14, kPedlar = kBanker + 15, kBotBram = 700000, kBotFar = 700001;
 
 // The map: 26 x 26 cells of 4 x 4 tiles, tiles 0-103, all walked on but the
 // cell of tiles 8-11, 20-23.
@@ -53,7 +53,8 @@ std::string Ground() {
     return rows;
 }
 
-// The player enters at 12,12; every NPC but the Hermit stands within reach.
+// The player enters at 12,12; every NPC but the Hermit stands within reach,
+// and the Pedlar a second at a time: his loop takes him to 80,80 and back.
 constexpr char kWorld[] =
     "world 1 Quill\n"
     "map 1 12 12\n"
@@ -114,7 +115,13 @@ constexpr char kWorld[] =
     "walker npc 2200010 Dreamer 12 14\n"
     "event-talk Dreamer 0391 Drift 1\n"
     "walker npc 2200011 Oracle 14 12\n"
-    "event-show Oracle 0381 StartEvent 1\n";
+    "event-show Oracle 0381 StartEvent 1\n"
+    "shop Tinker 128\n"
+    "heal Tinker 20 30 40 80 90\n"
+    "walker npc 2200012 Pedlar 13 14 80 80\n"
+    "shop Pedlar 1\n"
+    "goods Pedlar 41006 50 2 Red Potion\n"
+    "talk Pedlar storage\n";
 
 Bytes Drop(uint8_t slot, uint16_t count) {
     return Bytes{8, slot} + U16(count) + U16(12) + U16(12);
@@ -153,6 +160,11 @@ TEST_F(QmServerRefusalTest, EachRuleRefusesWithItsLogLine) {
          "<- 5/9/1 refused [npc-no-function]: Banker keeps no service 5/9/1"},
         {"healing at a shop that only sells", call([](CGameSession& s) { s.SendNpcHealOpen(kElder); }),
          "<- 5/5/0 refused [npc-no-function]"},
+        {"putting into the club storage before its opening",
+         [] {
+             return Bytes{5} + U32(kSteward) + Bytes{7, 1, 4, 0} + U16(1);
+         },
+         "<- 5/7/4 refused [not-open]: the club storage is not open"},
         {"the club storage at the private storage",
          call([](CGameSession& s) { s.SendClubDepositOpen(kBanker, 1, false); }),
          "<- 5/7/0 refused [npc-no-function]",
@@ -290,6 +302,19 @@ TEST_F(QmServerRefusalTest, EachRuleRefusesWithItsLogLine) {
              return Bytes{5} + U32(kElder) + Bytes{2, 1, 0} + U16(1) + U16(9) + U16(1);
          },
          "<- 5/2/1 refused [npc-no-function]"},
+        // A shop's steps and a heal go through their windows.
+        {"buying with the shop not open",
+         [] {
+             return Bytes{5} + U32(kElder) + Bytes{1, 1, 0} + U16(1) + U16(0) + U16(1);
+         },
+         "<- 5/1/1 refused [not-open]: the shop of NPC 500002 is not open",
+         [] {
+             return Bytes{5} + U32(kElder) + Bytes{1, 0};
+         },
+         "<- 5/1/0 opens the list"},
+        {"a heal with the healer not open", call([](CGameSession& s) { s.SendHealRequest(kTinker, 4); }),
+         "<- 5/5/1 refused [not-open]: the healer of NPC 500008 is not open",
+         call([](CGameSession& s) { s.SendNpcHealOpen(kTinker); }), "<- 5/5/0 opens the healer"},
         {"buying none",
          [] {
              return Bytes{5} + U32(kElder) + Bytes{1, 1, 0} + U16(1) + U16(0) + U16(0);
@@ -446,6 +471,8 @@ TEST_F(QmServerRefusalTest, AHostileClientIsRefusedInEachForbiddenState) {
     // Without points or the money for it.
     ASSERT_TRUE(ann.Send(call([](CGameSession& s) { s.SendStatPointUp(3); })));
     EXPECT_TRUE(WaitLogged("<- 10 refused [no-points]"));
+    ASSERT_TRUE(ann.Send(Bytes{5} + U32(kElder) + Bytes{1, 0}));
+    ASSERT_TRUE(WaitLogged("<- 5/1/0 opens the list"));
     ASSERT_TRUE(ann.Send(Bytes{5} + U32(kElder) + Bytes{1, 1, 0} + U16(1) + U16(0) + U16(4)));
     EXPECT_TRUE(WaitLogged("<- 5/1/1 refused [cannot-pay]: a price of 200 where the purse holds 150"));
 
@@ -621,6 +648,7 @@ TEST_F(QmServerRefusalTest, AHostileClientIsRefusedWhatItsPlaceAndPurseForbid) {
         {Bytes{48, 8} + U16(2) + U16(2) + U16(1), "<- 48/8 moves 1 Carrot from slot 2 to 3"},
         {Bytes{48, 8} + U16(0) + U16(0) + U16(0), "<- 48/8 splits none of slot 0"},
         // One item is mended once, however often its slot is named.
+        {call([](CGameSession& s) { s.SendNpcRepairOpen(kTinker); }), "<- 5/3/0 opens the list"},
         {call([](CGameSession& s) {
              const uint16_t keys[] = {0, 0};
              const uint8_t kinds[] = {0, 0};
@@ -649,12 +677,18 @@ TEST_F(QmServerRefusalTest, AHostileClientIsRefusedWhatItsPlaceAndPurseForbid) {
          "<- 81/1 refused [cannot-pay]: a price of 500 where the purse holds 150"},
         // A price agreed with the Elder is his alone: the Tinker keys his own goods.
         {Bytes{5} + U32(kHermit) + Bytes{128, 3}, "<- 5/128/3 refused [npc-out-of-reach]: Hermit at 80,80"},
+        {Bytes{5} + U32(kElder) + Bytes{1, 0}, "<- 5/1/0 opens the list"},
         {Bytes{5} + U32(kElder) + Bytes{128, 0} + U32(50) + U16(1) + U16(0) + U16(1),
          "<- 5/128/0 offers for"},
         {Bytes{5} + U32(kElder) + Bytes{128, 2} + U32(38), "<- 5/128/2 asks 38"},
         {Bytes{5} + U32(kElder) + Bytes{128, 1}, "<- 5/128/1 takes the offer of 38"},
+        {Bytes{5} + U32(kTinker) + Bytes{1, 0}, "<- 5/1/0 opens the list"},
         {Bytes{5} + U32(kTinker) + Bytes{1, 1, 1} + U16(1) + U16(0) + U16(1),
          "<- 5/1/1 refused [nothing-there]: a purchase at NPC 500008 at the price agreed with NPC 500002"},
+        // The shop's window went to the Tinker: back at the Elder's, the price agreed stands.
+        {Bytes{5} + U32(kElder) + Bytes{1, 1, 1} + U16(1) + U16(0) + U16(1),
+         "<- 5/1/1 refused [not-open]: the shop of NPC 500002 is not open"},
+        {Bytes{5} + U32(kElder) + Bytes{1, 0}, "<- 5/1/0 opens the list"},
         {Bytes{5} + U32(kElder) + Bytes{1, 1, 1} + U16(1) + U16(0) + U16(1),
          "<- 5/1/1 buys 1 Red Potion for 38"},
         // Gambambo pays out only a round played for a stake, with a partner in sight.
@@ -1019,7 +1053,7 @@ TEST_F(QmServerRefusalTest, ADealWalkedOutOfAtEachStepEndsAsItsCancelDoes) {
          shopHides,
          "leaves NPC 500002: Ann at 72,72, out of Elder's reach",
          Bytes{5} + U32(kElder) + Bytes{128, 2} + U32(38),
-         "<- 5/128/2 refused [nothing-there]: a price asked with no goods offered",
+         "<- 5/128/2 refused [not-open]: the shop of NPC 500002 is not open",
          false,
          80,
          80},
@@ -1049,8 +1083,8 @@ TEST_F(QmServerRefusalTest, ADealWalkedOutOfAtEachStepEndsAsItsCancelDoes) {
          21,
          mapChange,
          "closes the club storage: Ann at 72,72, out of Steward's reach",
-         {},
-         nullptr,
+         call([](CGameSession& s) { s.SendClubDepositItemIn(kSteward, 0, false, 0, 1); }),
+         "<- 5/7/4 refused [not-open]: the club storage is not open",
          false,
          80,
          80},
@@ -1170,6 +1204,124 @@ TEST_F(QmServerRefusalTest, AGameWithAPlayerWalkedOutOfAtEachStepEndsForBoth) {
         EXPECT_TRUE(waitCount(noGame, noGameBefore + 1));
     }
     EXPECT_FALSE(m_server->Logged("it is lost"));
+}
+
+// Whether one of the next notices (message 10) the bot gets holds the text.
+bool ToldWithin(ServerBot& bot, const std::string& text) {
+    for (int n = 0; n < 10; ++n) {
+        const Bytes m = bot.ReceiveCode(10);
+        if (m.empty()) return false;
+        if (std::string(m.begin(), m.end()).find(text) != std::string::npos) return true;
+    }
+    return false;
+}
+
+// The healer's window hides on no message of the server: walked out of its
+// keeper's reach it stays open, nothing tells the client to close it, and
+// the player is told that it heals no one this far. A heal asked from afar
+// is refused with the player told why; back within reach, the same window
+// heals.
+TEST_F(QmServerRefusalTest, TheHealerStaysOpenThroughAWalkOutOfReachAndHealsOnceThePlayerIsBack) {
+    auto call = [](std::function<void(CGameSession&)> f) { return ClientRequest(f); };
+    ServerBot ann;
+    ASSERT_NO_FATAL_FAILURE(EnterNew(ann, "Ann"));
+    ASSERT_TRUE(ann.Send(call([](CGameSession& s) { s.SendNpcHealOpen(kTinker); })));
+    ASSERT_TRUE(WaitLogged("<- 5/5/0 opens the healer"));
+    ASSERT_TRUE(WaitLogged(" holds store"));
+    ASSERT_NO_FATAL_FAILURE(WalkTo(ann, 12, 12, 80, 80));
+    ASSERT_TRUE(WaitLogged("out of Tinker's reach with his healer open: Ann at 72,72"));
+    EXPECT_TRUE(ToldWithin(ann, "Tinker is out of reach: come back to be healed."));
+    EXPECT_FALSE(m_server->Logged(" -> 42")) << "no shop's window to hide";
+    ASSERT_TRUE(ann.Send(call([](CGameSession& s) { s.SendHealRequest(kTinker, 4); })));
+    EXPECT_TRUE(WaitLogged(
+        "<- 5/5/1 refused [npc-out-of-reach]: Tinker at 11,14 is 69 tiles from the player at 80,80"));
+    EXPECT_TRUE(ToldWithin(ann, "Tinker is too far away."));
+    EXPECT_FALSE(m_server->Logged("leaves NPC"));
+    ASSERT_NO_FATAL_FAILURE(WalkTo(ann, 80, 80, 12, 12));
+    EXPECT_TRUE(WaitLogged("back in Tinker's reach with his healer open"));
+    ASSERT_TRUE(ann.Send(call([](CGameSession& s) { s.SendHealRequest(kTinker, 4); })));
+    EXPECT_TRUE(WaitLogged("<- 5/5/1 heals option 4 for 90"));
+    EXPECT_FALSE(m_server->Logged(" holds none")) << "the healer held him throughout";
+}
+
+// A keeper's own walk takes him out of the player's reach as the player's
+// walk does, and so does his leaving the field: the window kept at him
+// closes as its close does (the shop's hides, a storage's with a map change
+// where the player stands) and the player is told why.
+TEST_F(QmServerRefusalTest, AKeeperWhoWalksOutOfReachClosesHisWindowAsAPlayersWalkDoes) {
+    auto call = [](std::function<void(CGameSession&)> f) { return ClientRequest(f); };
+    struct Case {
+        const char* what;
+        Bytes open;
+        const char* opened;
+        Bytes away;  // what takes the keeper away (none: his own walk)
+        uint8_t code;
+        Bytes close;  // the close the client gets (none: any of its code)
+        const char* ended;
+        const char* told;
+    };
+    const Case cases[] = {
+        {"the Pedlar's shop",
+         Bytes{5} + U32(kPedlar) + Bytes{1, 0},
+         "<- 5/1/0 opens the list",
+         {},
+         42,
+         Bytes{42, 2},
+         "leaves NPC 500015: Ann at 12,12, out of Pedlar's reach",
+         "Pedlar is out of reach: the shop closes."},
+        {"the Pedlar's storage",
+         call([](CGameSession& s) { s.SendNpcTalk(kPedlar); }),
+         "<- 20 the storage",
+         {},
+         21,
+         {},
+         "leaves the storage: Ann at 12,12, out of Pedlar's reach",
+         "Pedlar is out of reach: the storage closes."},
+        {"the Banker's storage as he leaves",
+         call([](CGameSession& s) { s.SendNpcTalk(kBanker); }),
+         "<- 20 the storage",
+         call([](CGameSession& s) { s.SendChat(0, "+leave"); }),
+         21,
+         {},
+         "leaves the storage: Ann at 12,12, out of Banker's reach",
+         "Banker is out of reach: the storage closes."},
+    };
+    ServerBot ann;
+    ASSERT_NO_FATAL_FAILURE(EnterNew(ann, "Ann"));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        // The Pedlar stands by the player every other second: asked while he
+        // is away, the player asks again a little later.
+        bool opened = false;
+        for (int tries = 0; tries < 40 && !opened; ++tries) {
+            if (tries > 0) std::this_thread::sleep_for(std::chrono::milliseconds(200));
+            const std::vector<std::string> before = m_server->LogLines();
+            ASSERT_TRUE(ann.Send(c.open));
+            for (int waited = 0; waited < 3000 && !opened; waited += 10) {
+                const std::vector<std::string> lines = m_server->LogLines();
+                bool refused = false;
+                for (size_t n = before.size(); n < lines.size(); ++n) {
+                    opened = opened || lines[n].find(c.opened) != std::string::npos;
+                    refused = refused || lines[n].find("refused [npc-out-of-reach]") != std::string::npos;
+                }
+                if (refused) break;
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            }
+        }
+        ASSERT_TRUE(opened) << c.opened;
+        if (!c.away.empty()) {
+            ASSERT_TRUE(ann.Send(c.away));
+        }
+        EXPECT_TRUE(WaitLogged(c.ended)) << c.ended;
+        Bytes m = ann.ReceiveCode(c.code);
+        while (!m.empty() && !c.close.empty() && m != c.close) m = ann.ReceiveCode(c.code);
+        EXPECT_FALSE(m.empty());
+        // A window closed with the map: the notice shows once it is ready again.
+        if (c.code == 21) {
+            ASSERT_TRUE(ann.Send(Bytes{57}));
+        }
+        EXPECT_TRUE(ToldWithin(ann, c.told)) << c.told;
+    }
 }
 
 // A deal between players begins only with a partner each sees on the larger

@@ -50,6 +50,12 @@ protected:
     }
     // The next 106 answer of the NPC services.
     Bytes Answer() { return m_ann.ReceiveCode(106); }
+    // The Elder's shop open on its buy list, as its window opens: its steps
+    // are taken while it is open.
+    void OpenShop() {
+        ASSERT_TRUE(Ask([](CGameSession& s) { s.SendNpcBuyOpen(kElder); }));
+        ASSERT_FALSE(Answer().empty());
+    }
 
     ServerBot m_ann;
 };
@@ -72,11 +78,14 @@ TEST_F(QmServerTradeTest, TheMenuAndTheHealerAnswerAndAHealIsPaidWhileTheMoneyLa
     EXPECT_EQ(Answer(), (Bytes{106, 5, 1, 1, 0} + Text("You cannot pay for that.")));
     EXPECT_TRUE(m_server->Logged("<- 5/5/1 heals option 3 for 80"));
     EXPECT_TRUE(m_server->Logged("<- 5/5/1 refused [cannot-pay]: a price of 30 where the purse holds 20"));
-    ASSERT_TRUE(Ask([](CGameSession& s) { s.SendNpcClose(kElder); }));
-    EXPECT_TRUE(WaitLogged(" holds none"));
     ASSERT_TRUE(Ask([](CGameSession& s) { s.SendHealRequest(kElder, 5); }));
     EXPECT_TRUE(WaitLogged("<- 5/5/1 refused [slot-out-of-range]: heal option 5 is not 0-4"));
+    // Once its window closed the healer heals no more.
+    ASSERT_TRUE(Ask([](CGameSession& s) { s.SendNpcClose(kElder); }));
+    EXPECT_TRUE(WaitLogged(" holds none"));
     EXPECT_TRUE(m_server->Logged("<- 5/129 leaves NPC"));
+    ASSERT_TRUE(Ask([](CGameSession& s) { s.SendHealRequest(kElder, 0); }));
+    EXPECT_TRUE(WaitLogged("<- 5/5/1 refused [not-open]: the healer of NPC 500000 is not open"));
 }
 
 TEST_F(QmServerTradeTest, TheBagIsListedForRepairAndMixingAndAMixMakesTheItem) {
@@ -111,6 +120,7 @@ TEST_F(QmServerTradeTest, TheBagIsListedForRepairAndMixingAndAMixMakesTheItem) {
 // slot holds (its count would wrap, or the second line find the slot gone
 // and the sale go through for the first line alone).
 TEST_F(QmServerTradeTest, AMixNamingASlotTwiceIsCheckedForTheSum) {
+    ASSERT_NO_FATAL_FAILURE(OpenShop());
     const uint8_t codes[] = {0, 0};
     const uint16_t counts[] = {3, 3};
     ASSERT_TRUE(Ask([&](CGameSession& s) { s.SendNpcMixExecute(kElder, codes, counts, 2); }));
@@ -127,6 +137,7 @@ TEST_F(QmServerTradeTest, AMixNamingASlotTwiceIsCheckedForTheSum) {
 }
 
 TEST_F(QmServerTradeTest, ASaleNamingASlotTwiceIsCheckedForTheSum) {
+    ASSERT_NO_FATAL_FAILURE(OpenShop());
     const uint16_t keys[] = {0, 0};
     const uint16_t counts[] = {3, 3};
     ASSERT_TRUE(Ask([&](CGameSession& s) { s.SendNpcSell(kElder, 0, keys, counts, 2); }));
@@ -141,6 +152,7 @@ TEST_F(QmServerTradeTest, ASaleNamingASlotTwiceIsCheckedForTheSum) {
 // A mend names bag slots that hold what is mended: an empty one, or none
 // at all, is refused and costs nothing.
 TEST_F(QmServerTradeTest, AMendOfNothingIsRefused) {
+    ASSERT_NO_FATAL_FAILURE(OpenShop());
     const uint16_t keys[] = {7};
     const uint8_t kinds[] = {0};
     ASSERT_TRUE(Ask([&](CGameSession& s) { s.SendNpcRepair(kElder, 0, keys, kinds, 1); }));
@@ -160,6 +172,7 @@ protected:
 };
 
 TEST_F(QmServerFullBagTradeTest, AMixWithNoRoomForItsResultTakesNothing) {
+    ASSERT_NO_FATAL_FAILURE(OpenShop());
     const uint8_t codes[] = {0};
     const uint16_t counts[] = {2};
     ASSERT_TRUE(Ask([&](CGameSession& s) { s.SendNpcMixExecute(kElder, codes, counts, 1); }));
@@ -186,6 +199,7 @@ protected:
 
 TEST_F(QmServerRecipeTradeTest, AMixTakesTheRecipesMaterialsAndRefusesAnythingElse) {
     ASSERT_FALSE(m_ann.ReceiveCode(15).empty());  // the ring
+    ASSERT_NO_FATAL_FAILURE(OpenShop());
     struct Case {
         std::vector<uint8_t> codes;
         std::vector<uint16_t> counts;
@@ -218,6 +232,7 @@ TEST_F(QmServerRecipeTradeTest, AMixTakesTheRecipesMaterialsAndRefusesAnythingEl
 // A purchase with no room in the bag is refused whole (a line without room
 // was left out, the rest bought, and an empty purchase logged as taken).
 TEST_F(QmServerFullBagTradeTest, APurchaseWithNoRoomBuysNothing) {
+    ASSERT_NO_FATAL_FAILURE(OpenShop());
     const uint16_t goods[] = {0};
     const uint16_t counts[] = {1};
     ASSERT_TRUE(Ask([&](CGameSession& s) { s.SendNpcBuy(kElder, 0, goods, counts, 1); }));
@@ -331,8 +346,12 @@ TEST_F(QmServerDealTest, AnOfferedPriceIsCounteredTakenAndPaidForExactlyTheGoods
 }
 
 TEST_F(QmServerDealTest, ADealOutOfTurnOrWithAKeeperWhoMakesNoneIsRefused) {
-    // A price or a taking with no goods offered; more than the stall holds
-    // calls the deal off (106/128/3).
+    // None with the shop not open; then a price or a taking with no goods
+    // offered; more than the stall holds calls the deal off (106/128/3).
+    ASSERT_TRUE(Ask([](CGameSession& s) { s.SendNpcDealAmount(kWren, 20); }));
+    EXPECT_TRUE(WaitLogged("<- 5/128/2 refused [not-open]: the shop of NPC 500001 is not open"));
+    ASSERT_TRUE(Ask([](CGameSession& s) { s.SendNpcBuyOpen(kWren); }));
+    ASSERT_FALSE(Answer().empty());
     ASSERT_TRUE(Ask([](CGameSession& s) { s.SendNpcDealAmount(kWren, 20); }));
     EXPECT_TRUE(WaitLogged("<- 5/128/2 refused [nothing-there]: a price asked with no goods offered"));
     ASSERT_TRUE(Ask([](CGameSession& s) { s.SendNpcDealAction1(kWren); }));

@@ -116,18 +116,27 @@ public:
     }
 
     void Deleted(const std::string& name) override { m_slotted.erase(name); }
+    void Closed(CServerHall& hall, CHallClient& c) override {
+        (void)hall;
+        m_open.Forget(c);
+    }
 
     Taken Request(CServerHall& hall, CHallClient& c, uint8_t code, CPacketReader& body) override {
         if (code == kRequestTables) return ServeServerTable(hall, c, body, EQUIPMENT_ABILITY_TABLE, m_table);
         if (code != kRequestNpc) return Taken::No;
-        body.GetDword();  // the NPC
-        if (body.GetByte() != kAbilityFunction) return Taken::No;
+        const uint32_t npcId = body.GetDword();
+        const uint8_t function = body.GetByte();
+        if (m_open.Closes(c, npcId, function, !body.Failed()) || function != kAbilityFunction)
+            return Taken::No;
         const uint8_t action = body.GetByte();
         if (body.Failed()) return Taken::CutShort;
         const std::string name = "5/11/" + std::to_string(action);
+        // Slots and abilities go in through the window opened at this NPC.
+        if ((action == 1 || action == 2) && !m_open.Check(hall, c, npcId, name)) return Taken::Yes;
         switch (action) {
             case 0:
                 hall.LogRequest(c, name, "opens the ability window");
+                m_open.Open(c, npcId);
                 return Taken::Yes;
             case 1: {
                 const uint8_t slot = body.GetByte();
@@ -219,6 +228,7 @@ private:
     std::map<uint32_t, Ability> m_abilities;
     CServerTable m_table;
     std::map<std::string, std::map<uint8_t, Slotted>> m_slotted;  // by character, by bag slot
+    CHallNpcWindows m_open{"the ability window"};
 };
 
 }  // namespace

@@ -382,7 +382,7 @@ public:
     // Walking out of the reach of the NPC it was opened at closes the club's
     // storage as its close does: its window closes with the map (the one
     // server message it closes on), and the player is told why.
-    void Moved(CServerHall& hall, CHallClient& c) override {
+    void AskReach(CServerHall& hall, CHallClient& c) override {
         auto open = m_storageOpen.find(c.id);
         if (open == m_storageOpen.end() || hall.NpcInReach(c, open->second)) return;
         const std::string keeper = hall.WalkerName(open->second);
@@ -887,6 +887,16 @@ private:
         if (!self || self->grade == kApplicant) {
             hall.Refuse(c, request, CHallRule::NoClubRank, c.name + " is no member of a club");
             hall.Send(c, WriteClubStorageNotice("Only the members of a club keep things here."));
+            return Taken::Yes;
+        }
+        // Whatever moves in or out, or is set, goes through the storage its
+        // window opened at this NPC, until it was closed.
+        if (const auto open = m_storageOpen.find(c.id);
+            open == m_storageOpen.end() || open->second != npcId) {
+            hall.Refuse(c, request, CHallRule::NotOpen,
+                        open == m_storageOpen.end()
+                            ? "the club storage is not open"
+                            : "the club storage is open at NPC " + std::to_string(open->second));
             return Taken::Yes;
         }
         switch (action) {

@@ -220,7 +220,7 @@ public:
     }
 
     // Walking out of the partner's reach ends the exchange as its cancel does.
-    void Moved(CServerHall& hall, CHallClient& c) override {
+    void AskReach(CServerHall& hall, CHallClient& c) override {
         auto it = m_deals.find(c.id);
         if (it == m_deals.end() || !it->second.open) return;
         if (it->second.peer) {

@@ -9,8 +9,10 @@
 // take over a request the hall answers plainly.
 #pragma once
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 class CPacketReader;
@@ -244,10 +246,12 @@ public:
         (void)body;
         return Taken::No;
     }
-    // The player's walk report was taken, or a warp set him down: he stands
-    // on his new tile (c.x, c.y). A deal that needs its partner within reach
-    // ends here, as its cancel does, once he is out of it.
-    virtual void Moved(CServerHall& hall, CHallClient& c) {
+    // Something that decides the player's reach moved: his walk report was
+    // taken or a warp set him down (he stands on c.x, c.y now), or a walker
+    // stepped on his loop or left the field. A deal or window that needs its
+    // partner or keeper within reach ends here, as its cancel does, once he
+    // is out of it.
+    virtual void AskReach(CServerHall& hall, CHallClient& c) {
         (void)hall;
         (void)c;
     }
@@ -272,6 +276,32 @@ public:
         (void)hall;
         (void)c;
     }
+};
+
+// The NPC at which each client has a service's window open (the roulette's,
+// the equipment abilities'): from the service's opening until the NPC's
+// close (5/129, which the hall logs: the feature only watches it) or the
+// client's leaving. A step of the service is taken only while it is open
+// at the NPC it names.
+class CHallNpcWindows {
+public:
+    explicit CHallNpcWindows(std::string what) : m_what(std::move(what)) {}
+    void Open(const CHallClient& c, uint32_t npcId) { m_at[c.id] = npcId; }
+    void Forget(const CHallClient& c) { m_at.erase(c.id); }
+    // Whether the request (after its code: the NPC id and the function) is
+    // the NPC's close; the window open at that NPC closes with it.
+    bool Closes(const CHallClient& c, uint32_t npcId, uint8_t function, bool read) {
+        constexpr uint8_t kNpcClose = 129;
+        if (!read || function != kNpcClose) return false;
+        if (auto open = m_at.find(c.id); open != m_at.end() && open->second == npcId) m_at.erase(open);
+        return true;
+    }
+    // The window is open at the NPC; else refused (not-open).
+    bool Check(CServerHall& hall, const CHallClient& c, uint32_t npcId, const std::string& name) const;
+
+private:
+    std::string m_what;  // "the roulette", for the log
+    std::map<int, uint32_t> m_at;
 };
 
 // Every feature the server serves, in the order the hall asks them.

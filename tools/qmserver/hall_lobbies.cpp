@@ -221,7 +221,7 @@ public:
     }
     // Walking out of the keeper's reach closes his lobby, and leaves a
     // waiting room as its leave does.
-    void Moved(CServerHall& hall, CHallClient& c) override {
+    void AskReach(CServerHall& hall, CHallClient& c) override {
         auto visited = m_visited.find(c.id);
         if (visited == m_visited.end()) return;
         for (auto it = visited->second.begin(); it != visited->second.end();) {

@@ -130,6 +130,7 @@ public:
     }
 
     void Closed(CServerHall& hall, CHallClient& c) override {
+        m_rouletteOpen.Forget(c);
         for (auto it = m_invites.begin(); it != m_invites.end();)
             it = it->first == c.charId || it->second == c.charId ? m_invites.erase(it) : std::next(it);
         auto it = m_games.find(c.id);
@@ -161,6 +162,7 @@ private:
     Taken RouletteRequest(CServerHall& hall, CHallClient& c, CPacketReader& body) {
         const uint32_t npcId = body.GetDword();
         const uint8_t function = body.GetByte();
+        if (m_rouletteOpen.Closes(c, npcId, function, !body.Failed())) return Taken::No;
         const uint8_t action = body.GetByte();
         if (body.Failed() || function != kRouletteFunction) return Taken::No;
         auto roulette = m_roulettes.find(npcId);
@@ -173,8 +175,11 @@ private:
         }
         if (action == 0) {
             hall.LogRequest(c, name, "opens the roulette");
+            m_rouletteOpen.Open(c, npcId);
             return Taken::Yes;
         }
+        // A turn goes through the roulette's window, opened at this NPC.
+        if (!m_rouletteOpen.Check(hall, c, npcId, name)) return Taken::Yes;
         body.GetByte();
         const uint16_t slot = body.GetWord();
         body.GetByte();
@@ -747,7 +752,7 @@ private:
         m_games.erase(c.id);
     }
 
-    void Moved(CServerHall& hall, CHallClient& c) override {
+    void AskReach(CServerHall& hall, CHallClient& c) override {
         auto it = m_games.find(c.id);
         if (it == m_games.end()) return;
         if (it->second.peer) {
@@ -771,9 +776,10 @@ private:
     IHallPurse* m_purse;
     IHallNpcMenus* m_menus;
     std::map<uint32_t, std::vector<Prize>> m_roulettes;  // by walker id
-    std::map<size_t, Stake> m_players;                   // by server player (its number)
-    std::map<int, Game> m_games;                         // by client
-    std::set<std::pair<uint32_t, uint32_t>> m_invites;   // (inviter, invited) character ids
+    CHallNpcWindows m_rouletteOpen{"the roulette"};
+    std::map<size_t, Stake> m_players;                  // by server player (its number)
+    std::map<int, Game> m_games;                        // by client
+    std::set<std::pair<uint32_t, uint32_t>> m_invites;  // (inviter, invited) character ids
     std::mt19937 m_draws;  // the server's players' choices, from the server's seed
 };
 

@@ -107,7 +107,7 @@ public:
     // or paid) closes the storage as its close does: its window closes with
     // the map, the one server message it closes on (a map change where the
     // player stands), and the player is told why.
-    void Moved(CServerHall& hall, CHallClient& c) override {
+    void AskReach(CServerHall& hall, CHallClient& c) override {
         auto open = m_open.find(c.id);
         if (open == m_open.end() || hall.NpcInReach(c, open->second.npcId)) return;
         const std::string keeper = hall.WalkerName(open->second.npcId);

@@ -25,9 +25,16 @@
 //   5/5 [u8 0]: the healer's options, 106/5/0 with the "heal" line's prices;
 //     [u8 1][u8 option]: healed for the option's price (106/5/1 and message
 //     8), or refused (106/5/1 with success 0) without the money;
-//   5/129: the player left the NPC (logged).
-// From a list opened (5/1/0 to 5/5/0) until the player leaves that NPC the
-// player stands at the shop ("store"): the shop's window shows.
+//   5/129: the player left the NPC (logged): the shop's window or the
+//     healer's closed.
+// From a list opened (5/1/0 to 5/4/0) until the shop's window closes, and
+// from the healer opened (5/5/0) until its window closes, the player stands
+// at the keeper ("store"); each step of the shop (a purchase, a sale, a
+// mend, a mix, a deal) and each heal is taken only while its window is open
+// at that keeper (not-open). Walking out of the keeper's reach closes his
+// shop (42/2 hides its window); the healer's window hides on no message of
+// the server, so it stays open, and a heal asked from beyond the reach is
+// refused as any request to a keeper out of reach is, the player told why.
 // Everything taken is logged as 5/F or 5/F/A.
 // A walker with "stock" lines keeps another player's stall: its goods of
 // those items are listed with what is left (the buy list's stock) and are
@@ -50,6 +57,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <set>
@@ -226,26 +234,45 @@ public:
     void Closed(CServerHall& hall, CHallClient& c) override {
         (void)hall;
         m_deals.erase(c.id);
-        m_serving.erase(c.id);
+        m_visits.erase(c.id);
     }
 
     std::string HeldIn(const CHallClient& c) const override {
-        return m_serving.count(c.id) ? "store" : std::string();
+        const auto visits = m_visits.find(c.id);
+        if (visits != m_visits.end())
+            for (const auto& [npcId, v] : visits->second)
+                if (v.windows > 0 && (v.shop || v.healer)) return "store";
+        return {};
     }
 
     // Walking out of the keeper's reach closes his shop as its close (5/129)
     // does, a deal on his goods with it: the shop's window hides (42/2) and
-    // the player is told why.
-    void Moved(CServerHall& hall, CHallClient& c) override {
-        auto serving = m_serving.find(c.id);
-        if (serving == m_serving.end() || hall.NpcInReach(c, serving->second)) return;
-        const std::string keeper = hall.WalkerName(serving->second);
-        hall.Log(c, "leaves NPC " + std::to_string(serving->second) + ": " + c.name + " at " +
-                        std::to_string(c.x) + "," + std::to_string(c.y) + ", out of " + keeper + "'s reach");
-        m_serving.erase(serving);
-        m_deals.erase(c.id);
-        hall.Send(c, WriteTradeWindowsHidden());
-        hall.Tell(c, keeper + " is out of reach: the shop closes.");
+    // the player is told why. His healer stays open, as its window hides on
+    // no message of the server: the player is told once that it heals no
+    // one out of reach.
+    void AskReach(CServerHall& hall, CHallClient& c) override {
+        auto visits = m_visits.find(c.id);
+        if (visits == m_visits.end()) return;
+        for (auto& [npcId, v] : visits->second) {
+            const bool inReach = hall.NpcInReach(c, npcId);
+            if (v.healer && inReach == v.away) {
+                v.away = !inReach;
+                const std::string keeper = hall.WalkerName(npcId);
+                hall.Log(c, (v.away ? "out of " : "back in ") + keeper + "'s reach with his healer open: " +
+                                c.name + " at " + std::to_string(c.x) + "," + std::to_string(c.y));
+                if (v.away) hall.Tell(c, keeper + " is out of reach: come back to be healed.");
+            }
+            if (!v.shop || inReach) continue;
+            const std::string keeper = hall.WalkerName(npcId);
+            hall.Log(c, "leaves NPC " + std::to_string(npcId) + ": " + c.name + " at " + std::to_string(c.x) +
+                            "," + std::to_string(c.y) + ", out of " + keeper + "'s reach");
+            // The window counts on until the client's close of it comes.
+            v.shop = false;
+            if (auto deal = m_deals.find(c.id); deal != m_deals.end() && deal->second.npcId == npcId)
+                m_deals.erase(deal);
+            hall.Send(c, WriteTradeWindowsHidden());
+            hall.Tell(c, keeper + " is out of reach: the shop closes.");
+        }
     }
 
     Taken Request(CServerHall& hall, CHallClient& c, uint8_t code, CPacketReader& body) override {
@@ -266,9 +293,7 @@ public:
             case kClose:
                 hall.LogRequest(c, name, "leaves NPC " + std::to_string(npcId));
                 m_deals.erase(c.id);
-                if (auto serving = m_serving.find(c.id);
-                    serving != m_serving.end() && serving->second == npcId)
-                    m_serving.erase(serving);
+                CloseAt(c, npcId);
                 return Taken::Yes;
             case kDeal:
                 return DealRequest(hall, c, npcId, shop->second, body);
@@ -286,6 +311,61 @@ public:
     }
 
 private:
+    // What the player has open at one keeper: the shop's window (a list of
+    // his shop) and his healer's. A close (5/129) names the keeper, not the
+    // window: with both open, either closed, and steps of both are taken
+    // until the last close.
+    struct Opened {
+        bool shop = false, healer = false;
+        int windows = 0;    // the windows open of the two
+        bool away = false;  // the player is out of the keeper's reach (told so)
+    };
+
+    // The client keeps one shop's window and one healer's: opened at this
+    // keeper, the window leaves any other.
+    void OpenAt(const CHallClient& c, uint32_t npcId, bool healer) {
+        std::map<uint32_t, Opened>& visits = m_visits[c.id];
+        for (auto other = visits.begin(); other != visits.end();) {
+            Opened& o = other->second;
+            if (other->first != npcId && (healer ? o.healer : o.shop)) {
+                (healer ? o.healer : o.shop) = false;
+                o.windows = std::min(o.windows, int(o.shop) + int(o.healer));
+            }
+            other = other->first != npcId && o.windows == 0 ? visits.erase(other) : std::next(other);
+        }
+        Opened& v = visits[npcId];
+        bool& open = healer ? v.healer : v.shop;
+        if (!open) {
+            open = true;
+            ++v.windows;
+        } else {
+            // With both open and one closed, this one may be the one opened again.
+            v.windows = int(v.shop) + int(v.healer);
+        }
+    }
+
+    void CloseAt(const CHallClient& c, uint32_t npcId) {
+        auto visits = m_visits.find(c.id);
+        if (visits == m_visits.end()) return;
+        auto v = visits->second.find(npcId);
+        if (v == visits->second.end() || --v->second.windows > 0) return;
+        visits->second.erase(v);
+        if (visits->second.empty()) m_visits.erase(visits);
+    }
+
+    // The shop's window (healer false) or the healer's is open at the
+    // keeper; else refused (not-open).
+    bool CheckOpen(CServerHall& hall, const CHallClient& c, uint32_t npcId, bool healer,
+                   const std::string& name) {
+        const auto visits = m_visits.find(c.id);
+        if (visits != m_visits.end())
+            if (const auto v = visits->second.find(npcId); v != visits->second.end())
+                if (healer ? v->second.healer : v->second.shop) return true;
+        return hall.Refuse(c, name, CHallRule::NotOpen,
+                           std::string(healer ? "the healer" : "the shop") + " of NPC " +
+                               std::to_string(npcId) + " is not open");
+    }
+
     static bool IsStall(const Shop& shop) {
         for (const Goods& g : shop.goods)
             if (g.limited) return true;
@@ -349,7 +429,7 @@ private:
         const std::string name = "5/" + std::to_string(function) + "/" + std::to_string(action);
         if (action == 0) {
             hall.LogRequest(c, name, "opens the list");
-            m_serving[c.id] = npcId;
+            OpenAt(c, npcId, false);
             if (function == kBuy) hall.Send(c, WriteTradeList(1, shop.haggle != 0, GoodsList(shop)));
             if (function == kSell) hall.Send(c, WriteTradeList(2, false, BagList(c, shop, kSell)));
             if (function == kRepair) {
@@ -359,6 +439,7 @@ private:
             return Taken::Yes;
         }
         if (action != 1) return Taken::No;
+        if (!CheckOpen(hall, c, npcId, false, name)) return Taken::Yes;
         if (function == kRepair) return Repair(hall, c, body, name);
         const uint8_t priceKind = body.GetByte();
         const uint16_t n = body.GetWord();
@@ -462,11 +543,12 @@ private:
         const std::string name = "5/4/" + std::to_string(action);
         if (action == 0) {
             hall.LogRequest(c, name, "opens the materials");
-            m_serving[c.id] = npcId;
+            OpenAt(c, npcId, false);
             hall.Send(c, WriteMixList(BagList(c, shop, kMix)));
             return Taken::Yes;
         }
         if (action > 3) return Taken::No;
+        if (!CheckOpen(hall, c, npcId, false, name)) return Taken::Yes;
         const uint8_t n = body.GetByte();
         std::vector<Line> lines;
         for (uint8_t i = 0; i < n && !body.Failed(); ++i) {
@@ -558,13 +640,14 @@ private:
         const std::string name = "5/5/" + std::to_string(action);
         if (action == 0) {
             hall.LogRequest(c, name, "opens the healer");
-            m_serving[c.id] = npcId;
+            OpenAt(c, npcId, true);
             const bool all[kHealOptions] = {true, true, true, true, true};
             hall.Send(c, WriteHealOptions(all, shop.healPrices));
             return Taken::Yes;
         }
         const uint8_t option = body.GetByte();
         if (action != 1 || body.Failed()) return body.Failed() ? Taken::CutShort : Taken::No;
+        if (!CheckOpen(hall, c, npcId, true, name)) return Taken::Yes;
         if (option >= kHealOptions) {
             hall.Refuse(
                 c, name, CHallRule::SlotOutOfRange,
@@ -595,6 +678,9 @@ private:
                         "NPC " + std::to_string(npcId) + " makes no deals");
             return Taken::Yes;
         }
+        // A deal is struck in the shop's window; calling it off is taken
+        // whenever (the window's close calls off a deal it asked).
+        if (action != kDealOff && !CheckOpen(hall, c, npcId, false, name)) return Taken::Yes;
         auto deal = m_deals.find(c.id);
         const bool open = deal != m_deals.end() && deal->second.npcId == npcId;
         switch (action) {
@@ -780,9 +866,9 @@ private:
 
     IHallBags* m_bags;
     IHallPurse* m_purse;
-    std::map<uint32_t, Shop> m_shops;   // by NPC id
-    std::map<int, Deal> m_deals;        // by client: one deal at a time
-    std::map<int, uint32_t> m_serving;  // by client: the NPC whose list is open
+    std::map<uint32_t, Shop> m_shops;                    // by NPC id
+    std::map<int, Deal> m_deals;                         // by client: one deal at a time
+    std::map<int, std::map<uint32_t, Opened>> m_visits;  // by client, then by keeper
 };
 
 }  // namespace

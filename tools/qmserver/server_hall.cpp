@@ -438,6 +438,13 @@ bool CServerHall::CheckNpc(const CHallClient& c, const std::string& name, uint32
     return true;
 }
 
+bool CHallNpcWindows::Check(CServerHall& hall, const CHallClient& c, uint32_t npcId,
+                            const std::string& name) const {
+    if (const auto open = m_at.find(c.id); open != m_at.end() && open->second == npcId) return true;
+    return hall.Refuse(c, name, CHallRule::NotOpen,
+                       m_what + " of NPC " + std::to_string(npcId) + " is not open");
+}
+
 bool CServerHall::CheckReach(const CHallClient& c, const std::string& name, const std::string& what,
                              uint16_t x, uint16_t y) {
     const int distance = std::max(std::abs(int(x) - int(c.x)), std::abs(int(y) - int(c.y)));
@@ -480,7 +487,7 @@ void CServerHall::MapChangeHere(CHallClient& c, const std::string& notice) {
 void CServerHall::WarpTo(CHallClient& c, uint16_t x, uint16_t y) {
     c.x = x;
     c.y = y;
-    for (const auto& feature : m_features) feature->Moved(*this, c);
+    for (const auto& feature : m_features) feature->AskReach(*this, c);
     // A deal that ended on the way may have changed the map there already.
     if (c.ready) MapChangeHere(c);
 }
@@ -1133,6 +1140,14 @@ void CServerHall::WalkerLeaves(size_t n) {
     if (n >= m_walkers.size() || m_walkers[n].away) return;
     m_walkers[n].away = true;
     ToAll(WriteObjectLeaves(FIRST_WALKER_ID + uint32_t(n)));
+    // A keeper gone from the field is out of everyone's reach.
+    AskEveryReach();
+}
+
+void CServerHall::AskEveryReach() {
+    for (auto& [id, c] : m_connections)
+        if (c->ready && !c->closing)
+            for (const auto& feature : m_features) feature->AskReach(*this, *c);
 }
 
 void CServerHall::WalkerReturns(size_t n) {
@@ -1164,7 +1179,7 @@ void CServerHall::Moved(Connection& c, uint16_t x, uint16_t y) {
     c.x = x;
     c.y = y;
     ShowWalk(c, x, y);
-    for (const auto& feature : m_features) feature->Moved(*this, c);
+    for (const auto& feature : m_features) feature->AskReach(*this, c);
 }
 
 bool CServerHall::CheckWalk(const CHallClient& c, const std::string& name, uint16_t x, uint16_t y,
@@ -1235,6 +1250,9 @@ void CServerHall::Tick(uint32_t nowMs) {
             for (auto& [id, c] : m_connections)
                 if (c->ready) Send(*c, message);
         }
+        // A keeper's walk may take him out of a player's reach as the
+        // player's own does.
+        AskEveryReach();
     }
     if (nowMs - m_lastTime >= TIME_INTERVAL_MS) {
         m_lastTime = nowMs;

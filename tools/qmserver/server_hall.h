@@ -224,6 +224,9 @@ private:
     void MapReady(Connection& c);
     // The player stands on a tile now: it is kept, and the others see him walk there.
     void Moved(Connection& c, uint16_t x, uint16_t y);
+    // Each player in the field asks his reach again (CHallFeature::AskReach):
+    // a walker stepped or left.
+    void AskEveryReach();
     // The others see the player walk to the tile.
     void ShowWalk(const CHallClient& c, uint16_t x, uint16_t y);
     std::vector<uint8_t> Appearance(const Connection& c) const;
