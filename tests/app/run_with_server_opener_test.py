@@ -15,6 +15,7 @@ import argparse
 import os
 import shlex
 import shutil
+import signal
 import subprocess
 import sys
 import time
@@ -64,13 +65,16 @@ def check_hang_up_waits(work):
             f.write("".join(line + "\n" for line in first))
         writer = "sleep 1; printf '%%s\\n' %s >> %s; sleep 30" % (
             " ".join(shlex.quote(line) for line in later) or "''", shlex.quote(log))
-        server = subprocess.Popen(["sh", "-c", writer])
+        # In a session of its own, so that its sleep goes with it: a sleep
+        # left behind holds the test's output open, and the test's run waits
+        # for it to end.
+        server = subprocess.Popen(["sh", "-c", writer], start_new_session=True)
         try:
             started = time.monotonic()
             run_with_server.wait_for_hang_ups(server, log, limit)
             seconds = time.monotonic() - started
         finally:
-            server.kill()
+            os.killpg(server.pid, signal.SIGKILL)
             server.wait()
         if waits != (seconds >= 0.9) or seconds > limit + 1:
             fail("%s: the wait took %.1f s with a limit of %d s" % (name, seconds, limit))

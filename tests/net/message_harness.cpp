@@ -214,7 +214,10 @@ std::string MessageHarness::Describe() {
     out << "status " << ConnectStatusText << "\n";
     out << "world " << m_world.Describe() << "\nwindows " << m_windows.Describe() << "\nboxes "
         << m_boxes.Describe() << "\n";
-    out << "options " << Hex(g_options.m_block, sizeof g_options.m_block).substr(0, 64) << "\n";
+    // The block's first bytes as they are, the rest by its checksum: a
+    // description is made twice for every message a test dispatches.
+    out << "options " << Hex(g_options.m_block, 32) << " "
+        << crc32(0, g_options.m_block, uInt(sizeof g_options.m_block)) << "\n";
     if (m_premium)
         out << "premium " << m_premium->GetEntryCount(0) << "/" << m_premium->GetEntryCount(1) << " "
             << m_premium->IsRefreshPending() << m_premium->IsShowPending() << "\n";

@@ -120,8 +120,8 @@ def judge(source, work):
     for name, lines, passes, patterns in CASES:
         with open(times, "w") as f:
             f.write("\n".join(lines) + "\n")
-        run = subprocess.run([os.path.join(source, "scripts", "ci_budget"), times, "--budget", budget, "--cores", "2"],
-                             stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
+        run = subprocess.run([sys.executable, os.path.join(source, "scripts", "ci_budget"), times, "--budget", budget,
+                              "--cores", "2"], stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
         if (run.returncode == 0) != passes:
             fail("%s: ci_budget ended with %d:\n%s" % (name, run.returncode, run.stdout))
         for pattern in patterns:
@@ -143,6 +143,14 @@ def ci_run_times_each_step(source, work):
     quick = text.replace("range(10000000)", "range(100000)")
     if quick == text:
         fail("scripts/ci_budget's reference loop is not where the test looks for it")
+    # The copy runs on the interpreter this test runs on: .ci/run starts it
+    # about thirty times a run, and a "python3" found on the PATH may be a
+    # wrapper that costs more than the copy's whole work (a version
+    # manager's shim: 0.6 s of CPU a start).
+    first, rest = quick.split("\n", 1)
+    if not first.startswith("#!"):
+        fail("scripts/ci_budget has no #! line for the test to point at its interpreter")
+    quick = "#!%s\n%s" % (sys.executable, rest)
     with open(os.path.join(root, "scripts", "ci_budget"), "w") as f:
         f.write(quick)
     # Every script a step of .ci/run calls is a stand-in, a step added later too.
