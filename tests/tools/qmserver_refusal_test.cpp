@@ -827,6 +827,7 @@ TEST_F(QmServerRefusalTest, AHostileClientIsRefusedEachStepOfAGameWithAPlayerIts
          "<- 78/1/2 stakes bag slot 1 x1"},
         // Ben's bet spent on potions before the round: no round.
         {&ann, annReady, "<- 78/1/5 ready; Ben has yet to be"},
+        {&ben, Bytes{5} + U32(kElder) + Bytes{1, 0}, "<- 5/1/0 opens the list"},
         {&ben, Bytes{5} + U32(kElder) + Bytes{1, 1, 0} + U16(1) + U16(0) + U16(2),
          "<- 5/1/1 buys 2 Red Potion for 100"},
         {&ben, benReady,

@@ -282,20 +282,12 @@ private:
             case 6: {
                 const uint8_t choice = body.GetByte();
                 if (body.Failed()) return Taken::CutShort;
-                if (!game.started) {
-                    hall.Refuse(c, name, CHallRule::NoStake, "a choice before the round is ready");
-                    return Taken::Yes;
-                }
-                if (choice > 2) {
-                    hall.Refuse(c, name, CHallRule::NotServed,
-                                "choice " + std::to_string(choice) + " past the three, 0-2");
-                    return Taken::Yes;
-                }
+                if (!ChoiceTaken(hall, c, game, choice, name)) return Taken::Yes;
                 // The server's player chooses at random; the choices decide
                 // the round as the window shows the other's choice from the
                 // result: 0 beats 2, 1 beats 0, 2 beats 1.
                 const uint8_t other = uint8_t(m_draws() % 3);
-                const uint8_t result = other == choice ? kDraw : other == (choice + 2) % 3 ? kWin : kLoss;
+                const uint8_t result = RoundResult(choice, other);
                 hall.LogRequest(c, name,
                                 "chooses " + std::to_string(choice) + ", " + partner.player + " " +
                                     std::to_string(other) +
@@ -595,6 +587,18 @@ private:
         if (game.bet) m_purse->SetMoney(hall, c, m_purse->MoneyOf(c) - game.bet);
     }
 
+    // Whether a choice (78/1/6) may play the round: its stakes taken and
+    // the choice one of the three; refused with its rule otherwise.
+    bool ChoiceTaken(CServerHall& hall, CHallClient& c, const Game& game, uint8_t choice,
+                     const std::string& name) {
+        if (!game.started)
+            return hall.Refuse(c, name, CHallRule::NoStake, "a choice before the round is ready");
+        if (choice > 2)
+            return hall.Refuse(c, name, CHallRule::NotServed,
+                               "choice " + std::to_string(choice) + " past the three, 0-2");
+        return true;
+    }
+
     // 78/1/6: a choice of the round. Once both sides chose, each is told
     // the round's result as it stands for him (36/1/6): a draw is chosen
     // again, else the winner takes both sides' stakes and bets.
@@ -602,15 +606,7 @@ private:
                  CPacketReader& body, const std::string& name) {
         const uint8_t choice = body.GetByte();
         if (body.Failed()) return Taken::CutShort;
-        if (!game.started) {
-            hall.Refuse(c, name, CHallRule::NoStake, "a choice before the round is ready");
-            return Taken::Yes;
-        }
-        if (choice > 2) {
-            hall.Refuse(c, name, CHallRule::NotServed,
-                        "choice " + std::to_string(choice) + " past the three, 0-2");
-            return Taken::Yes;
-        }
+        if (!ChoiceTaken(hall, c, game, choice, name)) return Taken::Yes;
         if (game.choice >= 0) {
             hall.Refuse(c, name, CHallRule::Confirmed, c.name + " has chosen this round already");
             return Taken::Yes;
