@@ -712,7 +712,8 @@ const std::vector<AutopilotVerb>& CAutopilot::Verbs() {
          "event "
          "E\" about four times a second (E 1 while a field script or visual event runs; \" at X Y\" after "
          "it, "
-         "the tile the own character stands on, while there is one), each window shown or "
+         "the tile the own character stands on, while there is one, and \" screen SX SY\" where the field "
+         "shows it), each window shown or "
          "hidden \"autopilot shown NAME X Y W H\", \"autopilot hidden NAME X Y W H\", ending \" top\" for a "
          "window of its own rather than a part of one",
          Op::Follow, 0, [](const Args& a, Step*) { return a.Nothing(); },
@@ -1282,9 +1283,13 @@ void CAutopilot::LogFollowed() {
         m_beatMs = RealMs();
         std::fprintf(m_log, "autopilot frame %llu event %d",
                      static_cast<unsigned long long>(plat::FrameCount()), m_world.IsEventRunning() ? 1 : 0);
-        // The tile the camera follows: a driver places the field's tiles on the screen from it.
-        if (int32_t x = 0, y = 0; m_world.PlayerTile(&x, &y))
+        // The tile the camera follows, and where it shows on the screen: a
+        // driver places the field's tiles on the screen from it.
+        if (int32_t x = 0, y = 0; m_world.PlayerTile(&x, &y)) {
             std::fprintf(m_log, " at %d %d", int(x), int(y));
+            if (int32_t sx = 0, sy = 0; m_world.TileScreenPoint(x, y, &sx, &sy))
+                std::fprintf(m_log, " screen %d %d", int(sx), int(sy));
+        }
         std::fputc('\n', m_log);
     }
     std::vector<AutopilotWindowPlace> shown;

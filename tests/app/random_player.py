@@ -74,9 +74,6 @@ FAULT_RULES = {
 # two reports, outside an event (which may set the player anywhere); an NPC
 # the player pressed on the screen refused as out of reach.
 WALK_RULE, REACH_RULE = "walk-step", "npc-out-of-reach"
-# How long after a request a second one of the same name may be a double
-# click's second press (the sanitised build's frames take a second at times).
-DOUBLE_CLICK_SECONDS = 2.0
 # How long after an event's last frame its moves of the player may still be
 # reported.
 EVENT_WALK_GRACE_SECONDS = 3.0
@@ -351,13 +348,12 @@ class Life:
         self.entered = getattr(self, "entered", {})  # held state -> times entered this life
         self.server_pos = self.client_pos = self.world.start
         self.shown_pos = None  # where the program shows the player (its frame lines), once it says
+        self.shown_screen = None  # the screen point of that tile, once it says
         self.moved_at = time.monotonic()
         self.bram_pos = self.world.players.get(SERVER_PLAYER_NAME, (17, 17))
         self.purpose, self.purpose_name = None, None
         self.walking = False
         self.steady = False  # no noise during the purpose (a check that compares before and after)
-        self.dclick_at = -100.0  # when the hand last double clicked
-        self.taken = {}  # a request's name ("74/0") -> when the server last took it
         self.boxes = 0  # the system's boxes met (each is a line on standard error too)
         self.teamed = False
 
@@ -387,6 +383,10 @@ class Life:
                     tile = (int(words[6]), int(words[7]))
                     if tile != self.shown_pos:
                         self.shown_pos, self.moved_at = tile, when
+                    # Where the field shows that tile: the camera stops at
+                    # the map's edges, and the player stands off the middle.
+                    if words[8:9] == ["screen"] and len(words) >= 11:
+                        self.shown_screen = (int(words[9]), int(words[10]))
                 if self.event:
                     self.event_seen = when
             elif line.startswith("autopilot scene "):
@@ -427,12 +427,10 @@ class Life:
         now = time.monotonic()
         for line in text[:cut].splitlines():
             client, _, rest = line.partition(" ")
+            # A double click's second press asks nothing the first one's
+            # answer makes wrong: a window asks once until it is answered.
             if refused_by_fault(rest):
-                if not self.second_press(rest, now):
-                    raise Fault("refusals", line)
-                print("a double click's second press refused (played on): " + line, flush=True)
-            elif rest.startswith("<- "):
-                self.taken[rest[3:].split(" ", 1)[0]] = now
+                raise Fault("refusals", line)
             if rest.startswith("<- 46/3 "):
                 self.teamed = True
             self.follow_position(line, rest, now)
@@ -491,15 +489,6 @@ class Life:
             if npc and (self.on_screen(npc, self.client_pos) or self.on_screen(npc, self.server_pos)):
                 raise Fault("refusals", line + " (on the screen of the player at %d,%d)" % self.client_pos)
 
-    def second_press(self, entry, now):
-        """Whether a refused request is the second press of a double click: the
-        same request was taken a moment before, and the hand double clicked
-        (each press of it acts, and the second one's request leaves before
-        the first one's answer comes)."""
-        name = entry[3:].split(" ", 1)[0]
-        return now - self.dclick_at < DOUBLE_CLICK_SECONDS + 2 and \
-            now - self.taken.get(name, -100) < DOUBLE_CLICK_SECONDS
-
     def on_screen(self, tile, centre):
         ox, oy = tile_offset(tile, centre)
         return abs(ox) < self.width // 2 and -self.height // 2 + BODY_RISE < oy < self.height // 2
@@ -552,7 +541,6 @@ class Life:
     def run_steps(self, lines, timeout):
         """Writes the steps and waits until the last is done, checking as it goes."""
         last = self.write(lines)
-        self.note_steps(lines)
         deadline = time.monotonic() + timeout
         while last not in self.done:
             self.check()
@@ -566,11 +554,6 @@ class Life:
                 raise Fault("frames", "the step of line %d was not done within %d s" % (last, timeout))
             time.sleep(0.02)
         return True
-
-    def note_steps(self, lines):
-        """What the hand's steps tell the checks: a double click's time."""
-        if any(line.startswith("dclick ") for line in lines):
-            self.dclick_at = time.monotonic()
 
     def wait_in(self):
         """Waits for the way in ("follow" done)."""
@@ -605,7 +588,13 @@ class Life:
 
     def screen_point(self, tile, rise=0):
         ox, oy = tile_offset(tile, self.here())
-        return self.width // 2 + ox, self.height // 2 + oy - rise
+        x, y = self.player_point()
+        return x + ox, y + oy - rise
+
+    def player_point(self):
+        """Where the field shows the player's tile: as its frame lines say, else
+        the middle of the screen."""
+        return self.shown_screen if self.shown_pos and self.shown_screen else (self.width // 2, self.height // 2)
 
     def free_point(self, point):
         """Whether a press there lands on the field: inside the screen, off
@@ -695,7 +684,7 @@ class Life:
                 if (yield from self.clear_the_way()):
                     continue
                 self.log_purpose("no way from %d,%d to %d,%d on the screen (%s over the middle)" % (
-                    here + tile + (" ".join(self.covering((self.width // 2, self.height // 2))) or "nothing",)))
+                    here + tile + (" ".join(self.covering(self.player_point())) or "nothing",)))
                 return False
             tried.add(target)
             self.log_purpose("walks from %d,%d to %d,%d for %d,%d" % (here + target + tile))
@@ -825,12 +814,10 @@ class Life:
                 return (yield from self.use_window(before, keep))
         if not (yield from self.walk_to(self.npc_tile(npc), near=self.rng.choice([2, 4, 7]))):
             return None
+        point = yield from self.reach_body(self.npc_tile(npc), npc)
+        if point is None:
+            return None
         before = self.shows
-        point = self.screen_point(self.npc_tile(npc), BODY_RISE)
-        while not self.free_point(point):
-            if not (yield from self.clear_the_way()):
-                self.log_purpose("%s is under a window or off the screen at %d,%d" % ((npc,) + point))
-                return None
         self.log_purpose("%s %s" % (how, npc))
         # The player's last reported tile may lag where he stands by a few
         # tiles (a walk reports every few tiles): presses around the NPC.
@@ -869,14 +856,45 @@ class Life:
                 return (yield from then(before))
         return None
 
+    def body_point(self, tile):
+        """A point of the body of the character standing on the tile that a
+        press reaches: its middle, else another point of it off the windows
+        (a sign over his head, the chat dragged there)."""
+        for rise in (BODY_RISE, 30, 60, 20, 75):
+            for dx in (0, -10, 10):
+                point = self.screen_point(tile, rise)
+                point = (point[0] + dx, point[1])
+                if self.free_point(point):
+                    return point
+        return None
+
+    def reach_body(self, tile, name):
+        """The point of the body to press on (body_point), the windows over it
+        put away first; where a window that stays (the chat, the minimap)
+        covers him, a step aside brings him elsewhere on the screen. None
+        when he stays out of reach."""
+        for _ in range(3):
+            point = self.body_point(tile)
+            if point is not None:
+                return point
+            if (yield from self.clear_the_way()):
+                continue
+            here = self.here()
+            aside = (here[0] + self.rng.choice([-3, 3]), here[1] + self.rng.choice([-3, 3]))
+            self.log_purpose("%s is under a window or off the screen: a step aside" % name)
+            yield from self.walk_to(aside, near=1)
+        self.log_purpose("%s stays under a window or off the screen" % name)
+        return None
+
     def visit_player(self, icon, keep=0, then=None):
         """Walks to the server's player and picks from his menu (Shift over him)."""
         if not (yield from self.walk_to(self.bram_pos, near=self.rng.choice([2, 4, 6]))):
             return None
-        before = self.shows
-        x, y = self.screen_point(self.bram_pos, BODY_RISE)
-        if not self.free_point((x, y)):
+        point = yield from self.reach_body(self.bram_pos, SERVER_PLAYER_NAME)
+        if point is None:
             return None
+        x, y = point
+        before = self.shows
         self.log_purpose("menu of " + SERVER_PLAYER_NAME)
         yield ["move %d %d" % (x, y + 4), "move %d %d Shift" % (x, y)]
         if not (yield from self.ring_icon("PC_FUNCTION_SELECT_WIN", icon)):
@@ -1094,7 +1112,8 @@ class Life:
             px, py = x + rng.randrange(w), y + rng.randrange(h)
         elif choice < 0.8:
             # The ground around the character, where the NPCs and the way out stand.
-            px, py = width // 2 + int(rng.gauss(0, 180)), height // 2 + int(rng.gauss(0, 130))
+            cx, cy = self.player_point()
+            px, py = cx + int(rng.gauss(0, 180)), cy + int(rng.gauss(0, 130))
         else:
             px, py = rng.randrange(width), rng.randrange(height)
         return min(max(px, 0), width - 1), min(max(py, 0), height - 1)
@@ -1336,8 +1355,8 @@ def npc_event(npc):
     def play(life):
         if not (yield from life.walk_to(life.npc_tile(npc), near=life.rng.choice([2, 4]))):
             return
-        point = life.screen_point(life.npc_tile(npc), BODY_RISE)
-        if not life.free_point(point):
+        point = yield from life.reach_body(life.npc_tile(npc), npc)
+        if point is None:
             return
         life.log_purpose("talk " + npc)
         yield life.press("click", point)

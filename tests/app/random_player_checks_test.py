@@ -88,7 +88,6 @@ class Watched(rp.Life):
         self.window_seen = {name: at - seconds for name, at in self.window_seen.items()}
 
     def run_steps(self, lines, timeout):
-        self.note_steps(lines)
         for line in lines:
             self.out.add(*self.answer(line))
         self.check()
@@ -397,9 +396,9 @@ def server_says(*lines):
 
 
 def asked_twice(double_clicked):
-    """The exchange asked of Bram, taken, and asked again at once: the second
-    press of a double click on the ring's icon, or a press that sent it
-    twice."""
+    """The exchange asked of Bram, taken, and asked again at once: by the
+    second press of a double click on the ring's icon (the program asks once
+    until the answer comes), or by a press that sent it twice."""
 
     def play(life):
         life.out.add("autopilot frame 534 event 0")
@@ -478,7 +477,7 @@ CASES = [
     ("a slot past the bag's last",
      server_says("c2 <- 28 refused [slot-out-of-range]: bag slot 200 is past the last, 64"),
      ("refusals", "slot-out-of-range")),
-    ("an exchange asked again by a double click's second press", asked_twice(True), None),
+    ("an exchange asked again by a double click's second press", asked_twice(True), ("refusals", "in-trade")),
     ("an exchange asked twice by one click", asked_twice(False), ("refusals", "in-trade")),
     ("a request no one serves", server_says("c2 <- 250 refused [not-served]: the server takes no request 250"),
      ("refusals", "not-served")),
