@@ -649,7 +649,7 @@ const std::vector<AutopilotVerb>& CAutopilot::Verbs() {
          "under the X hand, how the system's message boxes are met from here: line, a line on standard error "
          "(the default); click, shown on the X server and closed by a click on the box's first button; "
          "enter, "
-         "closed by the Enter key",
+         "closed by the Enter key (the line \"autopilot box answered\" on standard error once it is)",
          Op::Boxes, 0,
          [](const Args& a, Step* s) {
              if (a.Count() != 1 || (a.words[0] != "line" && a.words[0] != "click" && a.words[0] != "enter"))
@@ -1270,6 +1270,10 @@ int CAutopilot::CHandBoxes::Show(std::string_view caption, std::string_view text
     plat::IMessageBoxService* self = plat::SetMessageBoxService(m_under);
     const int answer = plat::MessageBox(text, caption, type);
     plat::SetMessageBoxService(self);
+    // The program draws nothing while the box stands: a driver learns when
+    // it is gone.
+    std::fprintf(m_errors, "autopilot box answered\n");
+    std::fflush(m_errors);
     return answer;
 }
 

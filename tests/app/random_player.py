@@ -122,6 +122,10 @@ BOX_NPC = "Warden"
 # The caption of the program's error box, its line on standard error
 # beginning "CAPTION: ".
 BOX_CAPTION = "Z5MessageBox"
+# The autopilot's line once the hand has answered a box (the program draws no
+# frame while one stands), and how long the hand may take to answer it.
+BOX_ANSWERED = "autopilot box answered"
+BOX_SECONDS = 30
 # What a bag row dropped on the ground opens: the amount prompt (a stack),
 # the drop's question.
 DROP_WINDOWS = ("NUMBER_EDIT_CONTROL", "MESSAGE_BOX")
@@ -355,6 +359,7 @@ class Life:
         self.walking = False
         self.steady = False  # no noise during the purpose (a check that compares before and after)
         self.boxes = 0  # the system's boxes met (each is a line on standard error too)
+        self.box_since = None  # when the system box standing now was shown
         self.teamed = False
 
     def count_lines(self):
@@ -408,10 +413,15 @@ class Life:
                     if not places:
                         shown.pop(words[2], None)
         new, self.err_at = self.err.since(self.err_at)
-        for _, line in new:
+        for when, line in new:
             if line.startswith(BOX_CAPTION + ": "):
                 self.boxes += 1
                 self.entered["box"] = self.entered.get("box", 0) + 1
+                # The program draws nothing while a system box stands.
+                self.box_since = when
+            elif line == BOX_ANSWERED:
+                self.box_since = None
+                self.frame_time = max(self.frame_time, when)
             if any(mark in line for mark in SANITIZER_MARKS):
                 raise Fault("sanitizer", line)
             if line.startswith("autopilot line ") or line.startswith("autopilot script "):
@@ -502,7 +512,10 @@ class Life:
             self.read_logs()
             raise Fault("frames", "the program ended with status %s without Quit; standard error ends:\n%s"
                         % (status, self.err_tail()))
-        if status is None and self.frame >= 0 and now - self.frame_time > self.args.frame_gap:
+        if self.box_since is not None and now - self.box_since > BOX_SECONDS:
+            raise Fault("frames", "a system box stands unanswered for %.1f s" % (now - self.box_since))
+        if status is None and self.frame >= 0 and self.box_since is None and \
+                now - self.frame_time > self.args.frame_gap:
             gap = now - self.frame_time
             # A program that dies stops drawing first: its report (a
             # sanitizer's, symbolised slowly) and its end are the fault.

@@ -86,6 +86,7 @@ class Watched(rp.Life):
         self.event_seen -= seconds if self.event_seen else 0
         self.held_since = {state: at - seconds for state, at in self.held_since.items()}
         self.window_seen = {name: at - seconds for name, at in self.window_seen.items()}
+        self.box_since = self.box_since - seconds if self.box_since is not None else None
 
     def run_steps(self, lines, timeout):
         for line in lines:
@@ -134,6 +135,27 @@ def stops_drawing(life):
     life.check()
     life.age(11)  # ten seconds is CI's gap
     life.check()
+
+
+def box_stands(answered):
+    """A system box stands past the frame gap (the program draws nothing
+    meanwhile); the hand answers it and the frames go on, or it stands on."""
+
+    def play(life):
+        life.out.add("autopilot frame 534 event 0")
+        life.err.add(rp.BOX_CAPTION + ": Event command: the walk's target cell cannot be reached.")
+        life.check()
+        life.age(12)
+        life.check()
+        if answered:
+            life.err.add(rp.BOX_ANSWERED)
+            life.check()
+            life.out.add("autopilot frame 535 event 0")
+        else:
+            life.age(rp.BOX_SECONDS)
+        life.check()
+
+    return play
 
 
 def ends_on_a_key(life):
@@ -445,6 +467,8 @@ def reports(*lines, status=None, late=False):
 CASES = [
     ("drawing", drawing, None),
     ("the program stops drawing", stops_drawing, ("frames", "no frame drawn")),
+    ("a system box stands past the gap and is answered", box_stands(True), None),
+    ("a system box stands unanswered", box_stands(False), ("frames", "unanswered")),
     ("the program ends with status 0 on a key", ends_on_a_key, ("frames", "status 0 without Quit")),
     ("the program ends after the step's last check", ends_after_the_steps_last_check(0),
      ("frames", "status 0 without Quit")),
