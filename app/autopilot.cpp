@@ -713,7 +713,7 @@ const std::vector<AutopilotVerb>& CAutopilot::Verbs() {
          "E\" about four times a second (E 1 while a field script or visual event runs; \" at X Y\" after "
          "it, "
          "the tile the own character stands on, while there is one, and \" screen SX SY\" where the field "
-         "shows it), each window shown or "
+         "shows it; \" ms T\" last, the program's clock in milliseconds), each window shown or "
          "hidden \"autopilot shown NAME X Y W H\", \"autopilot hidden NAME X Y W H\", ending \" top\" for a "
          "window of its own rather than a part of one",
          Op::Follow, 0, [](const Args& a, Step*) { return a.Nothing(); },
@@ -1294,6 +1294,9 @@ void CAutopilot::LogFollowed() {
             if (int32_t sx = 0, sy = 0; m_world.TileScreenPoint(x, y, &sx, &sy))
                 std::fprintf(m_log, " screen %d %d", int(sx), int(sy));
         }
+        // The program's own clock: a driver that was itself kept waiting
+        // tells the program's stalls from its own.
+        std::fprintf(m_log, " ms %lu", static_cast<unsigned long>(m_beatMs));
         std::fputc('\n', m_log);
     }
     std::vector<AutopilotWindowPlace> shown;

@@ -195,7 +195,9 @@ public:
             if (!sign || !sign->GetShortText()[0] || !sign->IsUpdatingInTree() || !sign->Counts()) continue;
             sign->UpdateRect();
             const auto& r = sign->GetRect();
-            if (r.right > r.left && r.bottom > r.top)
+            const CDisplaySettings& screen = GetDisplaySettings();
+            if (r.right > std::max(r.left, 0) && r.bottom > std::max(r.top, 0) &&
+                r.left < screen.screenWidth && r.top < screen.screenHeight)
                 windows->push_back(
                     {std::string(sign->GetName()), r.left, r.top, r.right - r.left, r.bottom - r.top, false});
         }

@@ -94,6 +94,11 @@ HELD_WINDOWS = {
 # the player there: two seconds, or half the frame gap where frames are
 # slower (a visual event loads its stage first).
 HELD_GRACE_SECONDS = 2.0
+# The program's frame lines come a quarter of a second apart; where it says
+# its own clock a stall is told by its two beats, and no line at all for
+# HANG_SECONDS is a stall of the driver's seeing too.
+BEAT_MS = 250
+HANG_SECONDS = 5.0
 # How long a program that stopped drawing is given to end (a sanitizer's
 # report is symbolised slowly) before the stop is the fault.
 ENDING_SECONDS = 30
@@ -223,7 +228,8 @@ class World:
         self.ground = []
         with open(path, errors="replace") as f:
             for line in f:
-                words = line.split("#", 1)[0].split()
+                # A ground line's walls are '#', which begins a comment elsewhere.
+                words = line.split() if line.startswith("ground ") else line.split("#", 1)[0].split()
                 if not words:
                     continue
                 if words[0] == "walker" and len(words) >= 6:
@@ -239,6 +245,31 @@ class World:
                 elif words[0] == "ground" and len(words) == 2:
                     self.ground.append(words[1])
 
+    def route(self, start, goal):
+        """The way from the tile START to the tile GOAL over the ground's cells
+        (4 x 4 tiles, side by side, never corner to corner): the middle tile
+        of each cell on it after the first, and GOAL last; [] without one."""
+        if not self.ground:
+            return [goal]
+        first, last = (start[0] // 4, start[1] // 4), (goal[0] // 4, goal[1] // 4)
+        before = {first: None}
+        todo = [first]
+        for cell in todo:
+            if cell == last:
+                break
+            for dx, dy in ((1, 0), (-1, 0), (0, 1), (0, -1)):
+                step = (cell[0] + dx, cell[1] + dy)
+                if step not in before and self.walkable((step[0] * 4, step[1] * 4)):
+                    before[step] = cell
+                    todo.append(step)
+        if last not in before:
+            return []
+        cells = []
+        while before[last] is not None:
+            cells.append(last)
+            last = before[last]
+        return [(x * 4 + 2, y * 4 + 2) for x, y in reversed(cells[1:])] + [goal]
+
     def walkable(self, tile):
         x, y = tile
         if not self.ground:
@@ -248,8 +279,9 @@ class World:
             self.ground[row][column] == "."
 
 
-# Where a tile shows on the screen, from the tile the camera follows (the
-# player's): a tile is 24 x 12 map units, laid out diagonally.
+# Where a tile shows on the screen (the left corner of its diamond, where a
+# character standing on it has his feet), from the tile the camera follows
+# (the player's): a tile is 24 x 12 map units, laid out diagonally.
 def tile_offset(tile, centre):
     dx, dy = tile[0] - centre[0], tile[1] - centre[1]
     return 12 * (dx + dy), 6 * (dy - dx)
@@ -341,6 +373,8 @@ class Life:
         self.window_seen = {}  # name -> when it was last shown
         self.shown_order, self.shows = {}, 0  # name -> the count of showings at its last: the later stand above
         self.frame, self.frame_time = -1, time.monotonic()
+        self.beat_ms = None  # the program's clock at its last frame line
+        self.stalls = []  # the program's own gaps between frame lines longer than the frame gap
         self.event, self.event_seen = 0, 0.0
         self.held, self.held_since = set(), {}
         self.held_of = {}  # client ("c2") -> the states the server last said it holds him in
@@ -383,6 +417,15 @@ class Life:
                 frame = int(words[2])
                 if frame != self.frame:
                     self.frame, self.frame_time = frame, when
+                # The program's clock at this beat: the time between two
+                # beats is the program's own, whatever kept the driver
+                # waiting.
+                if "ms" in words[3:-1]:
+                    ms = int(words[words.index("ms", 3) + 1])
+                    if self.beat_ms is not None and self.box_since is None and \
+                            ms - self.beat_ms > 1000 * self.args.frame_gap + BEAT_MS:
+                        self.stalls.append((ms - self.beat_ms) / 1000.0)
+                    self.beat_ms = ms
                 self.event = int(words[4]) if len(words) > 4 else 0
                 if words[5:6] == ["at"] and len(words) >= 8:
                     tile = (int(words[6]), int(words[7]))
@@ -419,9 +462,11 @@ class Life:
                 self.entered["box"] = self.entered.get("box", 0) + 1
                 # The program draws nothing while a system box stands.
                 self.box_since = when
+                self.stalls, self.beat_ms = [], None
             elif line == BOX_ANSWERED:
                 self.box_since = None
                 self.frame_time = max(self.frame_time, when)
+                self.stalls, self.beat_ms = [], None
             if any(mark in line for mark in SANITIZER_MARKS):
                 raise Fault("sanitizer", line)
             if line.startswith("autopilot line ") or line.startswith("autopilot script "):
@@ -512,10 +557,13 @@ class Life:
             self.read_logs()
             raise Fault("frames", "the program ended with status %s without Quit; standard error ends:\n%s"
                         % (status, self.err_tail()))
+        if self.stalls and self.box_since is None:
+            raise Fault("frames", "the program drew no frame for %.1f s by its own clock" % self.stalls[0])
+        self.stalls = []
         if self.box_since is not None and now - self.box_since > BOX_SECONDS:
             raise Fault("frames", "a system box stands unanswered for %.1f s" % (now - self.box_since))
         if status is None and self.frame >= 0 and self.box_since is None and \
-                now - self.frame_time > self.args.frame_gap:
+                now - self.frame_time > self.hang_seconds():
             gap = now - self.frame_time
             # A program that dies stops drawing first: its report (a
             # sanitizer's, symbolised slowly) and its end are the fault.
@@ -546,6 +594,12 @@ class Life:
                 raise Fault("held", "the server holds the player in %s for %.1f s, and %s" % (
                     state, now - self.held_since[state],
                     "its window was hidden without telling it" if ever else "no window of it is shown"))
+
+    def hang_seconds(self):
+        """How long no frame line may come at all: the frame gap, where the
+        program says its clock (its own stalls are told by it, once it draws
+        again), at least HANG_SECONDS, as the driver may be the one kept waiting."""
+        return max(self.args.frame_gap, HANG_SECONDS) if self.beat_ms is not None else self.args.frame_gap
 
     def err_tail(self):
         lines, _ = self.err.since(0)
@@ -603,6 +657,13 @@ class Life:
         ox, oy = tile_offset(tile, self.here())
         x, y = self.player_point()
         return x + ox, y + oy - rise
+
+    def ground_point(self, tile):
+        """The middle of the tile's diamond on the ground: the point a
+        character stands on is its left corner, which a press takes for the
+        tile to its left."""
+        x, y = self.screen_point(tile)
+        return x + 12, y
 
     def player_point(self):
         """Where the field shows the player's tile: as its frame lines say, else
@@ -681,14 +742,21 @@ class Life:
             if max(abs(here[0] - tile[0]), abs(here[1] - tile[1])) <= near:
                 return True
             target = None
+            # Round the walls and the pond, as a player who knows the field
+            # goes: towards the farthest point of the way within reach.
+            goal = tile
+            for point in self.world.route(here, tile):
+                if max(abs(point[0] - here[0]), abs(point[1] - here[1])) > WALK_REACH:
+                    break
+                goal = point
             # The program finds no way to a click much farther than this.
-            farthest = min(1.0, WALK_REACH / max(1, abs(tile[0] - here[0]), abs(tile[1] - here[1])))
+            farthest = min(1.0, WALK_REACH / max(1, abs(goal[0] - here[0]), abs(goal[1] - here[1])))
             for share in (farthest * f for f in (1.0, 0.8, 0.6, 0.45, 0.3, 0.2, 0.1)):
-                way = (round(here[0] + share * (tile[0] - here[0])), round(here[1] + share * (tile[1] - here[1])))
+                way = (round(here[0] + share * (goal[0] - here[0])), round(here[1] + share * (goal[1] - here[1])))
                 for dx, dy in ((0, 0), (1, 0), (0, 1), (-1, 0), (0, -1), (1, 1), (-1, -1), (2, 0), (0, 2)):
                     step = (way[0] + dx, way[1] + dy)
                     if step != here and step not in tried and self.world.walkable(step) and \
-                            self.free_point(self.screen_point(step)) and not self.on_a_body(self.screen_point(step)):
+                            self.free_point(self.ground_point(step)) and not self.on_a_body(self.ground_point(step)):
                         target = step
                         break
                 if target:
@@ -701,7 +769,7 @@ class Life:
                 return False
             tried.add(target)
             self.log_purpose("walks from %d,%d to %d,%d for %d,%d" % (here + target + tile))
-            yield self.press("click", self.screen_point(target))
+            yield self.press("click", self.ground_point(target))
             yield from self.settle()
             if self.here() == here:
                 # Nothing walked: a window that holds the player (a shop, a
@@ -1009,7 +1077,7 @@ class Life:
         here = self.here()
         for _ in range(20):
             tile = (here[0] + self.rng.randint(-5, 5), here[1] + self.rng.randint(-5, 5))
-            end = self.screen_point(tile)
+            end = self.ground_point(tile)
             if tile != here and self.world.walkable(tile) and self.free_point(end) and not self.on_a_body(end):
                 break
         else:

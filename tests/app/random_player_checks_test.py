@@ -137,6 +137,23 @@ def stops_drawing(life):
     life.check()
 
 
+def beats(program_gap):
+    """Frame lines with the program's clock: the driver sees none for
+    longer than the gap (it was kept waiting) while the program's own clock
+    moved a quarter of a second, or the program's clock says it stalled."""
+
+    def play(life):
+        life.args.frame_gap = 1.0  # the optimised build's
+        life.out.add("autopilot frame 534 event 0 at 12 12 screen 512 372 ms 40000")
+        life.check()
+        life.age(3)
+        life.check()
+        life.out.add("autopilot frame 549 event 0 at 12 12 screen 512 372 ms %d" % (40000 + program_gap))
+        life.check()
+
+    return play
+
+
 def box_stands(answered):
     """A system box stands past the frame gap (the program draws nothing
     meanwhile); the hand answers it and the frames go on, or it stands on."""
@@ -467,6 +484,8 @@ def reports(*lines, status=None, late=False):
 CASES = [
     ("drawing", drawing, None),
     ("the program stops drawing", stops_drawing, ("frames", "no frame drawn")),
+    ("the driver kept waiting while the program drew", beats(250), None),
+    ("the program's clock says it stalled", beats(1600), ("frames", "by its own clock")),
     ("a system box stands past the gap and is answered", box_stands(True), None),
     ("a system box stands unanswered", box_stands(False), ("frames", "unanswered")),
     ("the program ends with status 0 on a key", ends_on_a_key, ("frames", "status 0 without Quit")),
