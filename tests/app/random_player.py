@@ -789,7 +789,11 @@ class Life:
         self.cleared += 1
         top = max(opened, key=lambda n: self.shown_order.get(n, 0))
         closes = [n for n, _ in self.window_parts(top) if CLOSING_PART(n)]
-        if closes and self.rng.random() < 0.5:
+        if top == "MESSAGE_BOX" and "MESSAGEBOX_OK_BTN" in self.windows and self.rng.random() < 0.7:
+            # A question on the way out (the own store's "close it?"): its
+            # yes, else Escape answers no and the window stays.
+            yield self.click_named("MESSAGEBOX_OK_BTN")
+        elif closes and self.rng.random() < 0.5:
             yield self.click_named(closes[0])
         else:
             yield ["key Escape"]
