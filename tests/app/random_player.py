@@ -674,7 +674,7 @@ class Life:
         """Whether a press there lands on the field: inside the screen, off
         the bars at its edges and off every shown window."""
         x, y = point
-        if not (30 <= x < self.width - 60 and 120 <= y < self.height - 110):
+        if not (12 <= x < self.width - 40 and 40 <= y < self.height - 40):
             return False
         return not any(wx <= x < wx + w and wy <= y < wy + h
                        for places in self.windows.values() for wx, wy, w, h in places if w > 0 and h > 0)
