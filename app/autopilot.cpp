@@ -649,7 +649,7 @@ const std::vector<AutopilotVerb>& CAutopilot::Verbs() {
          "under the X hand, how the system's message boxes are met from here: line, a line on standard error "
          "(the default); click, shown on the X server and closed by a click on the box's first button; "
          "enter, "
-         "closed by the Enter key",
+         "closed by the Enter key (the line \"autopilot box answered\" on standard error once it is)",
          Op::Boxes, 0,
          [](const Args& a, Step* s) {
              if (a.Count() != 1 || (a.words[0] != "line" && a.words[0] != "click" && a.words[0] != "enter"))
@@ -712,7 +712,8 @@ const std::vector<AutopilotVerb>& CAutopilot::Verbs() {
          "event "
          "E\" about four times a second (E 1 while a field script or visual event runs; \" at X Y\" after "
          "it, "
-         "the tile the own character stands on, while there is one), each window shown or "
+         "the tile the own character stands on, while there is one, and \" screen SX SY\" where the field "
+         "shows it; \" ms T\" last, the program's clock in milliseconds), each window shown or "
          "hidden \"autopilot shown NAME X Y W H\", \"autopilot hidden NAME X Y W H\", ending \" top\" for a "
          "window of its own rather than a part of one",
          Op::Follow, 0, [](const Args& a, Step*) { return a.Nothing(); },
@@ -1269,6 +1270,10 @@ int CAutopilot::CHandBoxes::Show(std::string_view caption, std::string_view text
     plat::IMessageBoxService* self = plat::SetMessageBoxService(m_under);
     const int answer = plat::MessageBox(text, caption, type);
     plat::SetMessageBoxService(self);
+    // The program draws nothing while the box stands: a driver learns when
+    // it is gone.
+    std::fprintf(m_errors, "autopilot box answered\n");
+    std::fflush(m_errors);
     return answer;
 }
 
@@ -1282,9 +1287,16 @@ void CAutopilot::LogFollowed() {
         m_beatMs = RealMs();
         std::fprintf(m_log, "autopilot frame %llu event %d",
                      static_cast<unsigned long long>(plat::FrameCount()), m_world.IsEventRunning() ? 1 : 0);
-        // The tile the camera follows: a driver places the field's tiles on the screen from it.
-        if (int32_t x = 0, y = 0; m_world.PlayerTile(&x, &y))
+        // The tile the camera follows, and where it shows on the screen: a
+        // driver places the field's tiles on the screen from it.
+        if (int32_t x = 0, y = 0; m_world.PlayerTile(&x, &y)) {
             std::fprintf(m_log, " at %d %d", int(x), int(y));
+            if (int32_t sx = 0, sy = 0; m_world.TileScreenPoint(x, y, &sx, &sy))
+                std::fprintf(m_log, " screen %d %d", int(sx), int(sy));
+        }
+        // The program's own clock: a driver that was itself kept waiting
+        // tells the program's stalls from its own.
+        std::fprintf(m_log, " ms %lu", static_cast<unsigned long>(m_beatMs));
         std::fputc('\n', m_log);
     }
     std::vector<AutopilotWindowPlace> shown;

@@ -203,6 +203,16 @@ public:
         (void)y;
         return false;
     }
+    // Where the field shows the map tile on the screen (the camera stops at
+    // the map's edges, so the own character's tile is not always in the
+    // middle); false without a map.
+    virtual bool TileScreenPoint(int32_t tileX, int32_t tileY, int32_t* x, int32_t* y) {
+        (void)tileX;
+        (void)tileY;
+        (void)x;
+        (void)y;
+        return false;
+    }
     // A runner of the named script is running.
     virtual bool IsScriptRunning(const std::string& name) = 0;
     // Writes the last shown frame; false when there is none or it cannot be written.

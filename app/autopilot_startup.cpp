@@ -33,6 +33,7 @@
 #include "ui/message_box.h"
 #include "ui/ui_services.h"
 #include "ui/window_mgr.h"
+#include "windows/community/char_sign_window.h"
 #include "windows/play/item_inventory_window.h"
 #include "world/chars/char.h"
 #include "world/chars/char_controller.h"
@@ -117,6 +118,13 @@ public:
         *y = (player->m_y + 6) / 12;
         return true;
     }
+    bool TileScreenPoint(int32_t tileX, int32_t tileY, int32_t* x, int32_t* y) override {
+        if (!g_pMap) return false;
+        const IsoPoint point = g_pMap->TileToScreen(tileX, tileY);
+        *x = point.x;
+        *y = point.y;
+        return true;
+    }
     bool IsScreenFading() override {
         if (!g_pMainMgr) return false;
         for (CMsgObject* child : g_pMainMgr->Children())
@@ -178,6 +186,20 @@ public:
             const auto& r = window->GetRect();
             windows->push_back({std::string(window->GetName()), r.left, r.top, r.right - r.left,
                                 r.bottom - r.top, g_pWindowMgr->IsTopLevel(window)});
+        }
+        // A character's sign is drawn by its character (its own draw flag
+        // stays off), and its board takes the presses on it: a part of the
+        // field shown all the same.
+        for (CMsgObject* child : g_pWindowMgr->Children()) {
+            auto* sign = dynamic_cast<CCharSignWindow*>(child);
+            if (!sign || !sign->GetShortText()[0] || !sign->IsUpdatingInTree() || !sign->Counts()) continue;
+            sign->UpdateRect();
+            const auto& r = sign->GetRect();
+            const CDisplaySettings& screen = GetDisplaySettings();
+            if (r.right > std::max(r.left, 0) && r.bottom > std::max(r.top, 0) &&
+                r.left < screen.screenWidth && r.top < screen.screenHeight)
+                windows->push_back(
+                    {std::string(sign->GetName()), r.left, r.top, r.right - r.left, r.bottom - r.top, false});
         }
     }
     bool DumpFrame(const std::string& path) override {

@@ -1377,7 +1377,7 @@ TEST_F(AutopilotRunTest, AFollowedScriptPlaysAddedStepsAndLogsStepsFramesAndWind
           "autopilot hidden SKILL_WINDOW 10 20 30 40 top\nautopilot shown SKILL_WINDOW 11 20 30 40 top\n"
           "autopilot shown SKILL_WIN_LVUP_BUTTON 0 0 5 5\n",
           "autopilot hidden SKILL_WINDOW 11 20 30 40 top\nautopilot hidden SKILL_WIN_LVUP_BUTTON 0 0 5 5\n",
-          " event 1\n"})
+          " event 1 ms "})
         EXPECT_NE(log.find(line), std::string::npos) << line << " in\n" << log;
 }
 

@@ -74,9 +74,6 @@ FAULT_RULES = {
 # two reports, outside an event (which may set the player anywhere); an NPC
 # the player pressed on the screen refused as out of reach.
 WALK_RULE, REACH_RULE = "walk-step", "npc-out-of-reach"
-# How long after a request a second one of the same name may be a double
-# click's second press (the sanitised build's frames take a second at times).
-DOUBLE_CLICK_SECONDS = 2.0
 # How long after an event's last frame its moves of the player may still be
 # reported.
 EVENT_WALK_GRACE_SECONDS = 3.0
@@ -97,6 +94,11 @@ HELD_WINDOWS = {
 # the player there: two seconds, or half the frame gap where frames are
 # slower (a visual event loads its stage first).
 HELD_GRACE_SECONDS = 2.0
+# The program's frame lines come a quarter of a second apart; where it says
+# its own clock a stall is told by its two beats, and no line at all for
+# HANG_SECONDS is a stall of the driver's seeing too.
+BEAT_MS = 250
+HANG_SECONDS = 5.0
 # How long a program that stopped drawing is given to end (a sanitizer's
 # report is symbolised slowly) before the stop is the fault.
 ENDING_SECONDS = 30
@@ -125,6 +127,10 @@ BOX_NPC = "Warden"
 # The caption of the program's error box, its line on standard error
 # beginning "CAPTION: ".
 BOX_CAPTION = "Z5MessageBox"
+# The autopilot's line once the hand has answered a box (the program draws no
+# frame while one stands), and how long the hand may take to answer it.
+BOX_ANSWERED = "autopilot box answered"
+BOX_SECONDS = 30
 # What a bag row dropped on the ground opens: the amount prompt (a stack),
 # the drop's question.
 DROP_WINDOWS = ("NUMBER_EDIT_CONTROL", "MESSAGE_BOX")
@@ -222,7 +228,8 @@ class World:
         self.ground = []
         with open(path, errors="replace") as f:
             for line in f:
-                words = line.split("#", 1)[0].split()
+                # A ground line's walls are '#', which begins a comment elsewhere.
+                words = line.split() if line.startswith("ground ") else line.split("#", 1)[0].split()
                 if not words:
                     continue
                 if words[0] == "walker" and len(words) >= 6:
@@ -238,6 +245,31 @@ class World:
                 elif words[0] == "ground" and len(words) == 2:
                     self.ground.append(words[1])
 
+    def route(self, start, goal):
+        """The way from the tile START to the tile GOAL over the ground's cells
+        (4 x 4 tiles, side by side, never corner to corner): the middle tile
+        of each cell on it after the first, and GOAL last; [] without one."""
+        if not self.ground:
+            return [goal]
+        first, last = (start[0] // 4, start[1] // 4), (goal[0] // 4, goal[1] // 4)
+        before = {first: None}
+        todo = [first]
+        for cell in todo:
+            if cell == last:
+                break
+            for dx, dy in ((1, 0), (-1, 0), (0, 1), (0, -1)):
+                step = (cell[0] + dx, cell[1] + dy)
+                if step not in before and self.walkable((step[0] * 4, step[1] * 4)):
+                    before[step] = cell
+                    todo.append(step)
+        if last not in before:
+            return []
+        cells = []
+        while before[last] is not None:
+            cells.append(last)
+            last = before[last]
+        return [(x * 4 + 2, y * 4 + 2) for x, y in reversed(cells[1:])] + [goal]
+
     def walkable(self, tile):
         x, y = tile
         if not self.ground:
@@ -247,8 +279,9 @@ class World:
             self.ground[row][column] == "."
 
 
-# Where a tile shows on the screen, from the tile the camera follows (the
-# player's): a tile is 24 x 12 map units, laid out diagonally.
+# Where a tile shows on the screen (the left corner of its diamond, where a
+# character standing on it has his feet), from the tile the camera follows
+# (the player's): a tile is 24 x 12 map units, laid out diagonally.
 def tile_offset(tile, centre):
     dx, dy = tile[0] - centre[0], tile[1] - centre[1]
     return 12 * (dx + dy), 6 * (dy - dx)
@@ -340,6 +373,8 @@ class Life:
         self.window_seen = {}  # name -> when it was last shown
         self.shown_order, self.shows = {}, 0  # name -> the count of showings at its last: the later stand above
         self.frame, self.frame_time = -1, time.monotonic()
+        self.beat_ms = None  # the program's clock at its last frame line
+        self.stalls = []  # the program's own gaps between frame lines longer than the frame gap
         self.event, self.event_seen = 0, 0.0
         self.held, self.held_since = set(), {}
         self.held_of = {}  # client ("c2") -> the states the server last said it holds him in
@@ -351,14 +386,14 @@ class Life:
         self.entered = getattr(self, "entered", {})  # held state -> times entered this life
         self.server_pos = self.client_pos = self.world.start
         self.shown_pos = None  # where the program shows the player (its frame lines), once it says
+        self.shown_screen = None  # the screen point of that tile, once it says
         self.moved_at = time.monotonic()
         self.bram_pos = self.world.players.get(SERVER_PLAYER_NAME, (17, 17))
         self.purpose, self.purpose_name = None, None
         self.walking = False
         self.steady = False  # no noise during the purpose (a check that compares before and after)
-        self.dclick_at = -100.0  # when the hand last double clicked
-        self.taken = {}  # a request's name ("74/0") -> when the server last took it
         self.boxes = 0  # the system's boxes met (each is a line on standard error too)
+        self.box_since = None  # when the system box standing now was shown
         self.teamed = False
 
     def count_lines(self):
@@ -382,11 +417,24 @@ class Life:
                 frame = int(words[2])
                 if frame != self.frame:
                     self.frame, self.frame_time = frame, when
+                # The program's clock at this beat: the time between two
+                # beats is the program's own, whatever kept the driver
+                # waiting.
+                if "ms" in words[3:-1]:
+                    ms = int(words[words.index("ms", 3) + 1])
+                    if self.beat_ms is not None and self.box_since is None and \
+                            ms - self.beat_ms > 1000 * self.args.frame_gap + BEAT_MS:
+                        self.stalls.append((ms - self.beat_ms) / 1000.0)
+                    self.beat_ms = ms
                 self.event = int(words[4]) if len(words) > 4 else 0
                 if words[5:6] == ["at"] and len(words) >= 8:
                     tile = (int(words[6]), int(words[7]))
                     if tile != self.shown_pos:
                         self.shown_pos, self.moved_at = tile, when
+                    # Where the field shows that tile: the camera stops at
+                    # the map's edges, and the player stands off the middle.
+                    if words[8:9] == ["screen"] and len(words) >= 11:
+                        self.shown_screen = (int(words[9]), int(words[10]))
                 if self.event:
                     self.event_seen = when
             elif line.startswith("autopilot scene "):
@@ -408,10 +456,17 @@ class Life:
                     if not places:
                         shown.pop(words[2], None)
         new, self.err_at = self.err.since(self.err_at)
-        for _, line in new:
+        for when, line in new:
             if line.startswith(BOX_CAPTION + ": "):
                 self.boxes += 1
                 self.entered["box"] = self.entered.get("box", 0) + 1
+                # The program draws nothing while a system box stands.
+                self.box_since = when
+                self.stalls, self.beat_ms = [], None
+            elif line == BOX_ANSWERED:
+                self.box_since = None
+                self.frame_time = max(self.frame_time, when)
+                self.stalls, self.beat_ms = [], None
             if any(mark in line for mark in SANITIZER_MARKS):
                 raise Fault("sanitizer", line)
             if line.startswith("autopilot line ") or line.startswith("autopilot script "):
@@ -427,12 +482,10 @@ class Life:
         now = time.monotonic()
         for line in text[:cut].splitlines():
             client, _, rest = line.partition(" ")
+            # A double click's second press asks nothing the first one's
+            # answer makes wrong: a window asks once until it is answered.
             if refused_by_fault(rest):
-                if not self.second_press(rest, now):
-                    raise Fault("refusals", line)
-                print("a double click's second press refused (played on): " + line, flush=True)
-            elif rest.startswith("<- "):
-                self.taken[rest[3:].split(" ", 1)[0]] = now
+                raise Fault("refusals", line)
             if rest.startswith("<- 46/3 "):
                 self.teamed = True
             self.follow_position(line, rest, now)
@@ -491,15 +544,6 @@ class Life:
             if npc and (self.on_screen(npc, self.client_pos) or self.on_screen(npc, self.server_pos)):
                 raise Fault("refusals", line + " (on the screen of the player at %d,%d)" % self.client_pos)
 
-    def second_press(self, entry, now):
-        """Whether a refused request is the second press of a double click: the
-        same request was taken a moment before, and the hand double clicked
-        (each press of it acts, and the second one's request leaves before
-        the first one's answer comes)."""
-        name = entry[3:].split(" ", 1)[0]
-        return now - self.dclick_at < DOUBLE_CLICK_SECONDS + 2 and \
-            now - self.taken.get(name, -100) < DOUBLE_CLICK_SECONDS
-
     def on_screen(self, tile, centre):
         ox, oy = tile_offset(tile, centre)
         return abs(ox) < self.width // 2 and -self.height // 2 + BODY_RISE < oy < self.height // 2
@@ -513,7 +557,13 @@ class Life:
             self.read_logs()
             raise Fault("frames", "the program ended with status %s without Quit; standard error ends:\n%s"
                         % (status, self.err_tail()))
-        if status is None and self.frame >= 0 and now - self.frame_time > self.args.frame_gap:
+        if self.stalls and self.box_since is None:
+            raise Fault("frames", "the program drew no frame for %.1f s by its own clock" % self.stalls[0])
+        self.stalls = []
+        if self.box_since is not None and now - self.box_since > BOX_SECONDS:
+            raise Fault("frames", "a system box stands unanswered for %.1f s" % (now - self.box_since))
+        if status is None and self.frame >= 0 and self.box_since is None and \
+                now - self.frame_time > self.hang_seconds():
             gap = now - self.frame_time
             # A program that dies stops drawing first: its report (a
             # sanitizer's, symbolised slowly) and its end are the fault.
@@ -545,6 +595,12 @@ class Life:
                     state, now - self.held_since[state],
                     "its window was hidden without telling it" if ever else "no window of it is shown"))
 
+    def hang_seconds(self):
+        """How long no frame line may come at all: the frame gap, where the
+        program says its clock (its own stalls are told by it, once it draws
+        again), at least HANG_SECONDS, as the driver may be the one kept waiting."""
+        return max(self.args.frame_gap, HANG_SECONDS) if self.beat_ms is not None else self.args.frame_gap
+
     def err_tail(self):
         lines, _ = self.err.since(0)
         return "\n".join(line for _, line in lines[-12:])
@@ -552,7 +608,6 @@ class Life:
     def run_steps(self, lines, timeout):
         """Writes the steps and waits until the last is done, checking as it goes."""
         last = self.write(lines)
-        self.note_steps(lines)
         deadline = time.monotonic() + timeout
         while last not in self.done:
             self.check()
@@ -566,11 +621,6 @@ class Life:
                 raise Fault("frames", "the step of line %d was not done within %d s" % (last, timeout))
             time.sleep(0.02)
         return True
-
-    def note_steps(self, lines):
-        """What the hand's steps tell the checks: a double click's time."""
-        if any(line.startswith("dclick ") for line in lines):
-            self.dclick_at = time.monotonic()
 
     def wait_in(self):
         """Waits for the way in ("follow" done)."""
@@ -605,13 +655,26 @@ class Life:
 
     def screen_point(self, tile, rise=0):
         ox, oy = tile_offset(tile, self.here())
-        return self.width // 2 + ox, self.height // 2 + oy - rise
+        x, y = self.player_point()
+        return x + ox, y + oy - rise
+
+    def ground_point(self, tile):
+        """The middle of the tile's diamond on the ground: the point a
+        character stands on is its left corner, which a press takes for the
+        tile to its left."""
+        x, y = self.screen_point(tile)
+        return x + 12, y
+
+    def player_point(self):
+        """Where the field shows the player's tile: as its frame lines say, else
+        the middle of the screen."""
+        return self.shown_screen if self.shown_pos and self.shown_screen else (self.width // 2, self.height // 2)
 
     def free_point(self, point):
         """Whether a press there lands on the field: inside the screen, off
         the bars at its edges and off every shown window."""
         x, y = point
-        if not (30 <= x < self.width - 60 and 120 <= y < self.height - 110):
+        if not (12 <= x < self.width - 40 and 40 <= y < self.height - 40):
             return False
         return not any(wx <= x < wx + w and wy <= y < wy + h
                        for places in self.windows.values() for wx, wy, w, h in places if w > 0 and h > 0)
@@ -679,14 +742,21 @@ class Life:
             if max(abs(here[0] - tile[0]), abs(here[1] - tile[1])) <= near:
                 return True
             target = None
+            # Round the walls and the pond, as a player who knows the field
+            # goes: towards the farthest point of the way within reach.
+            goal = tile
+            for point in self.world.route(here, tile):
+                if max(abs(point[0] - here[0]), abs(point[1] - here[1])) > WALK_REACH:
+                    break
+                goal = point
             # The program finds no way to a click much farther than this.
-            farthest = min(1.0, WALK_REACH / max(1, abs(tile[0] - here[0]), abs(tile[1] - here[1])))
+            farthest = min(1.0, WALK_REACH / max(1, abs(goal[0] - here[0]), abs(goal[1] - here[1])))
             for share in (farthest * f for f in (1.0, 0.8, 0.6, 0.45, 0.3, 0.2, 0.1)):
-                way = (round(here[0] + share * (tile[0] - here[0])), round(here[1] + share * (tile[1] - here[1])))
+                way = (round(here[0] + share * (goal[0] - here[0])), round(here[1] + share * (goal[1] - here[1])))
                 for dx, dy in ((0, 0), (1, 0), (0, 1), (-1, 0), (0, -1), (1, 1), (-1, -1), (2, 0), (0, 2)):
                     step = (way[0] + dx, way[1] + dy)
                     if step != here and step not in tried and self.world.walkable(step) and \
-                            self.free_point(self.screen_point(step)) and not self.on_a_body(self.screen_point(step)):
+                            self.free_point(self.ground_point(step)) and not self.on_a_body(self.ground_point(step)):
                         target = step
                         break
                 if target:
@@ -695,11 +765,11 @@ class Life:
                 if (yield from self.clear_the_way()):
                     continue
                 self.log_purpose("no way from %d,%d to %d,%d on the screen (%s over the middle)" % (
-                    here + tile + (" ".join(self.covering((self.width // 2, self.height // 2))) or "nothing",)))
+                    here + tile + (" ".join(self.covering(self.player_point())) or "nothing",)))
                 return False
             tried.add(target)
             self.log_purpose("walks from %d,%d to %d,%d for %d,%d" % (here + target + tile))
-            yield self.press("click", self.screen_point(target))
+            yield self.press("click", self.ground_point(target))
             yield from self.settle()
             if self.here() == here:
                 # Nothing walked: a window that holds the player (a shop, a
@@ -719,7 +789,11 @@ class Life:
         self.cleared += 1
         top = max(opened, key=lambda n: self.shown_order.get(n, 0))
         closes = [n for n, _ in self.window_parts(top) if CLOSING_PART(n)]
-        if closes and self.rng.random() < 0.5:
+        if top == "MESSAGE_BOX" and "MESSAGEBOX_OK_BTN" in self.windows and self.rng.random() < 0.7:
+            # A question on the way out (the own store's "close it?"): its
+            # yes, else Escape answers no and the window stays.
+            yield self.click_named("MESSAGEBOX_OK_BTN")
+        elif closes and self.rng.random() < 0.5:
             yield self.click_named(closes[0])
         else:
             yield ["key Escape"]
@@ -825,12 +899,10 @@ class Life:
                 return (yield from self.use_window(before, keep))
         if not (yield from self.walk_to(self.npc_tile(npc), near=self.rng.choice([2, 4, 7]))):
             return None
+        point = yield from self.reach_body(self.npc_tile(npc), npc)
+        if point is None:
+            return None
         before = self.shows
-        point = self.screen_point(self.npc_tile(npc), BODY_RISE)
-        while not self.free_point(point):
-            if not (yield from self.clear_the_way()):
-                self.log_purpose("%s is under a window or off the screen at %d,%d" % ((npc,) + point))
-                return None
         self.log_purpose("%s %s" % (how, npc))
         # The player's last reported tile may lag where he stands by a few
         # tiles (a walk reports every few tiles): presses around the NPC.
@@ -869,14 +941,45 @@ class Life:
                 return (yield from then(before))
         return None
 
+    def body_point(self, tile):
+        """A point of the body of the character standing on the tile that a
+        press reaches: its middle, else another point of it off the windows
+        (a sign over his head, the chat dragged there)."""
+        for rise in (BODY_RISE, 30, 60, 20, 75):
+            for dx in (0, -10, 10):
+                point = self.screen_point(tile, rise)
+                point = (point[0] + dx, point[1])
+                if self.free_point(point):
+                    return point
+        return None
+
+    def reach_body(self, tile, name):
+        """The point of the body to press on (body_point), the windows over it
+        put away first; where a window that stays (the chat, the minimap)
+        covers him, a step aside brings him elsewhere on the screen. None
+        when he stays out of reach."""
+        for _ in range(3):
+            point = self.body_point(tile)
+            if point is not None:
+                return point
+            if (yield from self.clear_the_way()):
+                continue
+            here = self.here()
+            aside = (here[0] + self.rng.choice([-3, 3]), here[1] + self.rng.choice([-3, 3]))
+            self.log_purpose("%s is under a window or off the screen: a step aside" % name)
+            yield from self.walk_to(aside, near=1)
+        self.log_purpose("%s stays under a window or off the screen" % name)
+        return None
+
     def visit_player(self, icon, keep=0, then=None):
         """Walks to the server's player and picks from his menu (Shift over him)."""
         if not (yield from self.walk_to(self.bram_pos, near=self.rng.choice([2, 4, 6]))):
             return None
-        before = self.shows
-        x, y = self.screen_point(self.bram_pos, BODY_RISE)
-        if not self.free_point((x, y)):
+        point = yield from self.reach_body(self.bram_pos, SERVER_PLAYER_NAME)
+        if point is None:
             return None
+        x, y = point
+        before = self.shows
         self.log_purpose("menu of " + SERVER_PLAYER_NAME)
         yield ["move %d %d" % (x, y + 4), "move %d %d Shift" % (x, y)]
         if not (yield from self.ring_icon("PC_FUNCTION_SELECT_WIN", icon)):
@@ -978,7 +1081,7 @@ class Life:
         here = self.here()
         for _ in range(20):
             tile = (here[0] + self.rng.randint(-5, 5), here[1] + self.rng.randint(-5, 5))
-            end = self.screen_point(tile)
+            end = self.ground_point(tile)
             if tile != here and self.world.walkable(tile) and self.free_point(end) and not self.on_a_body(end):
                 break
         else:
@@ -1094,7 +1197,8 @@ class Life:
             px, py = x + rng.randrange(w), y + rng.randrange(h)
         elif choice < 0.8:
             # The ground around the character, where the NPCs and the way out stand.
-            px, py = width // 2 + int(rng.gauss(0, 180)), height // 2 + int(rng.gauss(0, 130))
+            cx, cy = self.player_point()
+            px, py = cx + int(rng.gauss(0, 180)), cy + int(rng.gauss(0, 130))
         else:
             px, py = rng.randrange(width), rng.randrange(height)
         return min(max(px, 0), width - 1), min(max(py, 0), height - 1)
@@ -1336,8 +1440,8 @@ def npc_event(npc):
     def play(life):
         if not (yield from life.walk_to(life.npc_tile(npc), near=life.rng.choice([2, 4]))):
             return
-        point = life.screen_point(life.npc_tile(npc), BODY_RISE)
-        if not life.free_point(point):
+        point = yield from life.reach_body(life.npc_tile(npc), npc)
+        if point is None:
             return
         life.log_purpose("talk " + npc)
         yield life.press("click", point)

@@ -86,9 +86,9 @@ class Watched(rp.Life):
         self.event_seen -= seconds if self.event_seen else 0
         self.held_since = {state: at - seconds for state, at in self.held_since.items()}
         self.window_seen = {name: at - seconds for name, at in self.window_seen.items()}
+        self.box_since = self.box_since - seconds if self.box_since is not None else None
 
     def run_steps(self, lines, timeout):
-        self.note_steps(lines)
         for line in lines:
             self.out.add(*self.answer(line))
         self.check()
@@ -135,6 +135,44 @@ def stops_drawing(life):
     life.check()
     life.age(11)  # ten seconds is CI's gap
     life.check()
+
+
+def beats(program_gap):
+    """Frame lines with the program's clock: the driver sees none for
+    longer than the gap (it was kept waiting) while the program's own clock
+    moved a quarter of a second, or the program's clock says it stalled."""
+
+    def play(life):
+        life.args.frame_gap = 1.0  # the optimised build's
+        life.out.add("autopilot frame 534 event 0 at 12 12 screen 512 372 ms 40000")
+        life.check()
+        life.age(3)
+        life.check()
+        life.out.add("autopilot frame 549 event 0 at 12 12 screen 512 372 ms %d" % (40000 + program_gap))
+        life.check()
+
+    return play
+
+
+def box_stands(answered):
+    """A system box stands past the frame gap (the program draws nothing
+    meanwhile); the hand answers it and the frames go on, or it stands on."""
+
+    def play(life):
+        life.out.add("autopilot frame 534 event 0")
+        life.err.add(rp.BOX_CAPTION + ": Event command: the walk's target cell cannot be reached.")
+        life.check()
+        life.age(12)
+        life.check()
+        if answered:
+            life.err.add(rp.BOX_ANSWERED)
+            life.check()
+            life.out.add("autopilot frame 535 event 0")
+        else:
+            life.age(rp.BOX_SECONDS)
+        life.check()
+
+    return play
 
 
 def ends_on_a_key(life):
@@ -397,9 +435,9 @@ def server_says(*lines):
 
 
 def asked_twice(double_clicked):
-    """The exchange asked of Bram, taken, and asked again at once: the second
-    press of a double click on the ring's icon, or a press that sent it
-    twice."""
+    """The exchange asked of Bram, taken, and asked again at once: by the
+    second press of a double click on the ring's icon (the program asks once
+    until the answer comes), or by a press that sent it twice."""
 
     def play(life):
         life.out.add("autopilot frame 534 event 0")
@@ -446,6 +484,10 @@ def reports(*lines, status=None, late=False):
 CASES = [
     ("drawing", drawing, None),
     ("the program stops drawing", stops_drawing, ("frames", "no frame drawn")),
+    ("the driver kept waiting while the program drew", beats(250), None),
+    ("the program's clock says it stalled", beats(1600), ("frames", "by its own clock")),
+    ("a system box stands past the gap and is answered", box_stands(True), None),
+    ("a system box stands unanswered", box_stands(False), ("frames", "unanswered")),
     ("the program ends with status 0 on a key", ends_on_a_key, ("frames", "status 0 without Quit")),
     ("the program ends after the step's last check", ends_after_the_steps_last_check(0),
      ("frames", "status 0 without Quit")),
@@ -478,7 +520,7 @@ CASES = [
     ("a slot past the bag's last",
      server_says("c2 <- 28 refused [slot-out-of-range]: bag slot 200 is past the last, 64"),
      ("refusals", "slot-out-of-range")),
-    ("an exchange asked again by a double click's second press", asked_twice(True), None),
+    ("an exchange asked again by a double click's second press", asked_twice(True), ("refusals", "in-trade")),
     ("an exchange asked twice by one click", asked_twice(False), ("refusals", "in-trade")),
     ("a request no one serves", server_says("c2 <- 250 refused [not-served]: the server takes no request 250"),
      ("refusals", "not-served")),

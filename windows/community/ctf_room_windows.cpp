@@ -1078,6 +1078,11 @@ bool CCTFWaitRoomWindow::OnControlEvent(int32_t button, int32_t x, int32_t y, CB
             ShowInfoView();
     } else if (IsControl(m_close, control) || IsControl(m_quit, control)) {
         Leave();
+    } else if (m_leaveSent && (std::strcmp(control->GetName(), kKick) == 0 || IsControl(m_start, control) ||
+                               IsControl(m_teamChange, control) || IsControl(m_ready, control))) {
+        // The leave is on its way: the room's own requests would reach a
+        // server that no longer seats the player there.
+        return false;
     } else if (std::strcmp(control->GetName(), kKick) == 0) {
         const uint32_t i = control->GetKindId();
         const std::vector<CTFWaitPlayer>& team = m_teams[(i / TEAM_SIZE) & 1];
@@ -1114,7 +1119,9 @@ bool CCTFWaitRoomWindow::OnKeyDown(uint32_t key, CBaseWindow* control) {
     CEditBox* chat = ChatBox();
     if (!chat) return CBaseWindow::OnKeyDown(key, control);
     // The chat box that has the keyboard takes Return even when another
-    // window has been brought forward meanwhile.
+    // window has been brought forward meanwhile; once the leave is on its
+    // way, the line waits (the room is no longer the player's).
+    if (m_leaveSent && chat->IsActiveFlag()) return false;
     if (SendChatOnReturn(chat, CtfLobby())) return false;
     if (!IsActive()) return CBaseWindow::OnKeyDown(key, control);
     if (!control) {

@@ -166,13 +166,26 @@ bool CItemExchangeWindow::SetPosition(int32_t x, int32_t y) {
 
 // ---- Requests ----
 
+// A request is asked once: not while an exchange runs (the server holds the
+// player in it, and its partner stays who he is), and not again within the
+// interval of the last exchange's end or of the request itself while that
+// request is still out (a second press on the menu's icon before the answer).
+bool CItemExchangeWindow::MayRequest() const {
+    if (m_open) return false;
+    const uint32_t now = plat::timeGetTime();
+    return !m_requestSent ||
+           (now - m_lastEndTime >= m_requestInterval && now - m_requestTime >= m_requestInterval);
+}
+
 bool CItemExchangeWindow::RequestExchange() {
-    if (m_requestSent && plat::timeGetTime() - m_lastEndTime < m_requestInterval) return false;
+    if (!MayRequest()) return false;
     m_requestSent = 1;
+    m_requestTime = plat::timeGetTime();
     return GameSession().SendItemExchangeRequest(m_partnerId);
 }
 
 bool CItemExchangeWindow::StartWith(uint32_t ownId, uint32_t partnerId) {
+    if (!MayRequest()) return false;
     SetPosition(400 - ImageWidth() / 2, 300 - ImageHeight() / 2);
     m_ownId = ownId;
     m_partnerId = partnerId;

@@ -49,10 +49,12 @@ public:
     void OfferItem(int32_t slotIndex, uint32_t amount) override;
     void OfferSingle(CItemIcon* icon) override;
 
-    // Asks the partner; refused within the interval after the last exchange
-    // ended while a request is out.
+    // Asks the partner; refused while an exchange runs, and within the
+    // interval after the last exchange ended or the last request left while
+    // a request is out.
     bool RequestExchange();
-    // Centred, the ids set, the request sent (the window shows on the server's begin).
+    // Centred, the ids set, the request sent (the window shows on the server's
+    // begin); nothing changes where RequestExchange would refuse.
     bool StartWith(uint32_t ownId, uint32_t partnerId) override;
     void SetOwnId(uint32_t id) { m_ownId = id; }
     void SetPartnerId(uint32_t id) { m_partnerId = id; }
@@ -85,6 +87,7 @@ private:
     // The money field and the item box of this exchange go with it.
     void CloseDialogs();
     void ClearSide(int side);
+    bool MayRequest() const;
     bool MayOffer() const { return m_open && !m_confirmPressed && !m_exchangePressed; }
     CScrollBar* Bar(int side) const;
     void DrawContents();
@@ -103,7 +106,7 @@ private:
     uint32_t m_ownId = 0, m_partnerId = 0;
     char m_names[2][256] = {};
     uint32_t m_money[2] = {};
-    uint32_t m_lastEndTime = 0;
+    uint32_t m_lastEndTime = 0, m_requestTime = 0;
     uint32_t m_requestInterval = EXCHANGE_REQUEST_INTERVAL_MS;
     int m_hoverSide = -1;
     int32_t m_hoverIndex = -1;

@@ -503,6 +503,28 @@ TEST_F(CtfRoomFixture, ReturnTakesTheChatBoxAndSendsItsLineEvenAfterAnotherWindo
     EXPECT_EQ(Sent(), (std::vector<Bytes>{Bytes{81, kCtfLobby, 3, 5} + Text("hello")}));
 }
 
+// QUIT pressed, and before the server's word that the player left, a line
+// typed into the chat, READY and TEAMCHANGE: nothing more of the room's goes
+// to a server that seats the player there no longer.
+TEST_F(CtfRoomFixture, AfterTheLeaveTheRoomAsksNothingMore) {
+    auto* room = Add<CCTFWaitRoomWindow>();
+    Post(room, std::make_unique<CSignalMsg>(MSG_WAIT_ROOM_ENTER));
+    Player(room, "Ann", 1, 0);
+    Player(room, "Me", 0, 1);
+    Sent();
+    for (const char* button :
+         {"CTF_WAITROOM_QUIT_BUTTON", "CTF_WAITROOM_TEAMCHANGE_BUTTON", "CTF_WAITROOM_READY_BUTTON"})
+        ClickChild(room, button);
+    m_driver.Key(0x1C, plat::VK_RETURN);
+    m_driver.Frame();
+    ASSERT_TRUE(room->ChatBox()->IsActiveFlag());
+    room->ChatBox()->SetText("bye");
+    m_driver.Key(0x1C, plat::VK_RETURN);
+    m_driver.Frame();
+    EXPECT_EQ(Sent(), (std::vector<Bytes>{Bytes{81, kCtfLobby, 3, 3}}));
+    EXPECT_TRUE(room->IsVisibleInTree()) << "until the server's word";
+}
+
 TEST_F(CtfRoomFixture, ANewRoomStartsWithoutTheLastOnesOwnerAndReady) {
     auto* room = Add<CCTFWaitRoomWindow>();
     Post(room, std::make_unique<CSignalMsg>(MSG_WAIT_ROOM_ENTER));

@@ -237,4 +237,36 @@ TEST_F(ExchangeTest, ThePlayerMenusExchangeIconAsksThroughTheWindow) {
     EXPECT_FALSE(CPCFunctionSelectWin::StartExchange(999));
 }
 
+// The menu stays open beside the exchange: a double click on its icon, or a
+// press on it while the exchange runs, asks once (the server holds the player
+// in the exchange and refuses a second request), and the partner stays.
+TEST_F(ExchangeTest, TheMenusExchangeIconAsksOnceUntilTheExchangeEnds) {
+    auto* menu = m_driver.Add(new CPCFunctionSelectWin);
+    CButton* icon = menu->GetIcon(PC_ICON_EXCHANGE);
+    for (int i = 0; i < PC_MENU_ICONS; ++i) menu->GetIcon(i)->SetImage(20, 20, "");
+    ASSERT_TRUE(menu->SetTargetChar(kItemExchangeBram));
+    menu->Show();
+    m_driver.Clock().Advance(400);
+    m_driver.Frame();
+    ASSERT_TRUE(menu->IsOpen());
+    m_driver.DoubleClick(0, icon->GetX() + 5, icon->GetY() + 5);
+    m_driver.Frame();
+    EXPECT_EQ(Sent(), (std::vector<Bytes>{ExchangeRequest(0)}));
+    auto begin = std::make_unique<CExchangeValuesMsg>(MSG_EXCHANGE_PAIR);
+    begin->m_values[0] = m_player->GetCharId();
+    begin->m_values[1] = kItemExchangeBram;
+    Post(std::move(begin));
+    ASSERT_TRUE(m_window->IsOpen());
+    ASSERT_TRUE(menu->IsDrawOn());
+    m_driver.Clock().Advance(2000);
+    ClickOn(icon);
+    EXPECT_TRUE(Sent().empty());
+    EXPECT_EQ(m_window->GetPartnerId(), kItemExchangeBram);
+    // Ended, and a second later, the icon asks again.
+    Finished(0, 0);
+    m_driver.Clock().Advance(1000);
+    ClickOn(icon);
+    EXPECT_EQ(Sent(), (std::vector<Bytes>{ExchangeRequest(0)}));
+}
+
 }  // namespace
