@@ -114,9 +114,13 @@ protected:
             x += std::clamp(toX - x, -kStep, kStep);
             y += std::clamp(toY - y, -kStep, kStep);
             const uint16_t tileX = uint16_t(x), tileY = uint16_t(y);
+            // Counted: another bot's walk over the same tiles logged the
+            // same line already, and must not stand for this step's.
+            const std::string line = "<- 51 " + std::to_string(x) + " " + std::to_string(y);
+            const long before = CountLogged(line);
             ASSERT_TRUE(bot.Send(
                 ClientRequest([&](CGameSession& s) { s.SendPlayerPosition(tileX, tileY, 0, sequence); })));
-            ASSERT_TRUE(WaitLogged("<- 51 " + std::to_string(x) + " " + std::to_string(y)));
+            ASSERT_TRUE(WaitCountLogged(line, before + 1, kAnswerMs)) << line;
         }
     }
 

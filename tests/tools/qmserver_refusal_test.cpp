@@ -949,8 +949,10 @@ TEST_F(QmServerRefusalTest, ADealWalkedOutOfAtEachStepEndsAsItsCancelDoes) {
         const char* ended;  // the server's line
         Bytes next;         // the deal's next step, refused (none: nothing to ask)
         const char* refused;
-        bool stakeBack = false;         // the herb staked comes back to its slot
-        uint16_t farX = 36, farY = 36;  // where the player walks to
+        bool stakeBack = false;  // the herb staked comes back to its slot
+        // Where the player walks to: a close that changes the map takes no
+        // step after it, so those walks end on the tile it changed at.
+        uint16_t farX = 36, farY = 36;
     };
     const Bytes exchangeEnds = {66, 4, 0, 0}, gameEnds = {36, 1, 7}, shopHides = {42, 2},
                 mapChange;  // any map change
@@ -1066,8 +1068,8 @@ TEST_F(QmServerRefusalTest, ADealWalkedOutOfAtEachStepEndsAsItsCancelDoes) {
          call([](CGameSession& s) { s.SendDepositFeeAnswer(kBanker, 1); }),
          "<- 5/6/1 refused [not-open]: pays the fee with the storage not open",
          false,
-         80,
-         80},
+         72,
+         72},
         {"a storage open",
          {{call([](CGameSession& s) { s.SendNpcTalk(kBanker); }), "<- 20 the storage"},
           {call([](CGameSession& s) { s.SendDepositFeeAnswer(kBanker, 1); }), "<- 5/6/1 pays the fee"}},
@@ -1077,8 +1079,8 @@ TEST_F(QmServerRefusalTest, ADealWalkedOutOfAtEachStepEndsAsItsCancelDoes) {
          call([](CGameSession& s) { s.SendDepositWithdraw(kBanker, 1, 1); }),
          "<- 5/6/4 refused [not-open]: the storage is not open",
          false,
-         80,
-         80},
+         72,
+         72},
         {"the club's storage open",
          {{call([](CGameSession& s) { s.SendClubDepositOpen(kSteward, 0, false); }), "opens the storage"}},
          21,
@@ -1087,8 +1089,8 @@ TEST_F(QmServerRefusalTest, ADealWalkedOutOfAtEachStepEndsAsItsCancelDoes) {
          call([](CGameSession& s) { s.SendClubDepositItemIn(kSteward, 0, false, 0, 1); }),
          "<- 5/7/4 refused [not-open]: the club storage is not open",
          false,
-         80,
-         80},
+         72,
+         72},
     };
     auto count = [this](const std::string& text) { return CountLogged(text); };
     auto waitCount = [this](const std::string& text, long atLeast) { return WaitCountLogged(text, atLeast); };
